@@ -7,7 +7,7 @@ bool IsBlank(char byte) { return byte >= 0x01 && byte <= 0x20; }
 
 const char* SkipSeparators(const char* position, Platform& platform) {
   for (;;) {
-    while (IsBlank(*position)) position = platform.CharNext(position);
+    while (IsBlank(*position)) position = platform.NextChar(position);
     if (position[0] != '"' || position[1] != '"') return position;
     position += 2;
   }
@@ -20,13 +20,13 @@ std::string ReadToken(const char*& position, Platform& platform) {
   std::string token;
   while (*at != '\0' && !IsBlank(*at)) {
     if (*at == '"') {
-      const char* section = platform.CharNext(at);
+      const char* section = platform.NextChar(at);
       at = section;
-      while (*at != '\0' && *at != '"') at = platform.CharNext(at);
+      while (*at != '\0' && *at != '"') at = platform.NextChar(at);
       token.append(section, at);
-      if (*at == '"') at = platform.CharNext(at);
+      if (*at == '"') at = platform.NextChar(at);
     } else {
-      const char* next = platform.CharNext(at);
+      const char* next = platform.NextChar(at);
       token.append(at, next);
       at = next;
     }

@@ -55,7 +55,7 @@ class Platform {
   virtual const char* CommandLine() = 0;
   // The character after the one at `position`, stepping over both bytes of a double-byte
   // character; `position` itself when it points at the terminating zero.
-  virtual const char* CharNext(const char* position) = 0;
+  virtual const char* NextChar(const char* position) = 0;
   // dwPlatformId of the version query, 0 when the query fails.
   virtual uint32_t PlatformId() = 0;
   virtual LocalTime Now() = 0;
