@@ -3,6 +3,7 @@
 #include <new>
 
 #include "command_line.h"
+#include "constants.h"
 #include "failure_report.h"
 #include "icon_style.h"
 #include "timestamp.h"
@@ -31,15 +32,18 @@ void ShowPopup(Platform& platform, const StartupState& startup, const Options& o
 }
 
 int RunProgram(Platform& platform) {
+  Constants::SetUp();
+  int exit_code = 0;
   try {
     const StartupState startup = StartUp(platform);
     const ParameterList parameters(platform.CommandLine(), platform);
     ShowPopup(platform, startup, ScanOptions(parameters));
-    return 0;
   } catch (const std::bad_alloc&) {
     ReportOutOfMemory(platform);
-    return 1;
+    exit_code = 1;
   }
+  Constants::Release();
+  return exit_code;
 }
 
 }  // namespace popnote
