@@ -1,0 +1,177 @@
+/* Runs a program with an exact command line, reads back the message boxes it shows,
+ * closes each by pressing OK, and writes what it saw to a result file.
+ *
+ *   launch.exe PROGRAM COMMAND_LINE_FILE RESULT_FILE
+ *
+ * The command line is taken byte for byte from COMMAND_LINE_FILE. The result file holds
+ * one "key=value" line per fact; texts are written as hexadecimal bytes so that any byte
+ * survives. The launcher itself calls none of the functions the tests trace in Popnote
+ * (MessageBoxA, MessageBeep, GetVersionExA, GetLocalTime), so a trace of them shows
+ * Popnote's own calls only. */
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+enum { kTextBufferSize = 1 << 17, kMaxBoxes = 8 };
+
+static DWORD child_process_id;
+static HWND found_box;
+
+static BOOL CALLBACK FindChildBox(HWND window, LPARAM unused) {
+  DWORD process_id = 0;
+  char class_name[16];
+  (void)unused;
+  GetWindowThreadProcessId(window, &process_id);
+  if (process_id != child_process_id || !IsWindowVisible(window)) return TRUE;
+  if (GetClassNameA(window, class_name, sizeof class_name) == 0) return TRUE;
+  if (strcmp(class_name, "#32770") != 0) return TRUE;
+  found_box = window;
+  return FALSE;
+}
+
+static void WriteHex(FILE* out, const char* key, const char* text, size_t length) {
+  size_t i;
+  fprintf(out, "%s=", key);
+  for (i = 0; i < length; ++i) fprintf(out, "%02x", (unsigned char)text[i]);
+  fputc('\n', out);
+}
+
+static void WriteTime(FILE* out, const char* key, const SYSTEMTIME* time) {
+  fprintf(out, "%s=%04u-%02u-%02u %02u:%02u:%02u.%03u %u\n", key, time->wYear, time->wMonth,
+          time->wDay, time->wHour, time->wMinute, time->wSecond, time->wMilliseconds,
+          time->wDayOfWeek);
+}
+
+/* Names the system icon that the box's icon control shows, by comparing handles with the
+ * shared system icons. */
+static const char* IconName(HWND box) {
+  static const struct {
+    LPCSTR id;
+    const char* name;
+  } kIcons[] = {{IDI_HAND, "hand"},
+                {IDI_QUESTION, "question"},
+                {IDI_EXCLAMATION, "exclamation"},
+                {IDI_ASTERISK, "asterisk"}};
+  HWND control = GetDlgItem(box, 0x0440);
+  HICON icon;
+  size_t i;
+  if (control == NULL || !IsWindowVisible(control)) return "none";
+  icon = (HICON)SendMessageA(control, STM_GETICON, 0, 0);
+  if (icon == NULL) return "none";
+  for (i = 0; i < sizeof kIcons / sizeof kIcons[0]; ++i) {
+    if (icon == LoadIconA(NULL, kIcons[i].id)) return kIcons[i].name;
+  }
+  return "other";
+}
+
+static BOOL CALLBACK WriteButton(HWND control, LPARAM out_pointer) {
+  FILE* out = (FILE*)out_pointer;
+  char class_name[16];
+  char label[64];
+  if (GetClassNameA(control, class_name, sizeof class_name) == 0) return TRUE;
+  if (strcmp(class_name, "Button") != 0 || !IsWindowVisible(control)) return TRUE;
+  GetWindowTextA(control, label, sizeof label);
+  fprintf(out, "button=%d ", GetDlgCtrlID(control));
+  WriteHex(out, "label", label, strlen(label));
+  return TRUE;
+}
+
+static void WriteBox(FILE* out, HWND box, int number, char* text) {
+  int length;
+  fprintf(out, "box=%d\n", number);
+  length = GetWindowTextA(box, text, kTextBufferSize);
+  WriteHex(out, "caption", text, (size_t)length);
+  length = (int)GetDlgItemTextA(box, 0xFFFF, text, kTextBufferSize);
+  WriteHex(out, "text", text, (size_t)length);
+  fprintf(out, "icon=%s\n", IconName(box));
+  EnumChildWindows(box, WriteButton, (LPARAM)out);
+  fprintf(out, "topmost_ex_style=%d\n",
+          (GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);
+}
+
+/* The local time, read without GetLocalTime so that traces of it are Popnote's alone. */
+static void ReadLocalTime(SYSTEMTIME* time) {
+  FILETIME utc, local;
+  GetSystemTimeAsFileTime(&utc);
+  FileTimeToLocalFileTime(&utc, &local);
+  FileTimeToSystemTime(&local, time);
+}
+
+static char* ReadWholeFile(const char* path) {
+  FILE* in = fopen(path, "rb");
+  char* content;
+  long size;
+  if (in == NULL) return NULL;
+  fseek(in, 0, SEEK_END);
+  size = ftell(in);
+  fseek(in, 0, SEEK_SET);
+  content = calloc((size_t)size + 1, 1);
+  if (content != NULL && fread(content, 1, (size_t)size, in) != (size_t)size) {
+    free(content);
+    content = NULL;
+  }
+  fclose(in);
+  return content;
+}
+
+int main(int argc, char** argv) {
+  STARTUPINFOA startup;
+  PROCESS_INFORMATION process;
+  SYSTEMTIME started, ended;
+  DWORD exit_code = 0;
+  DWORD waited_ms = 0;
+  const DWORD kTimeoutMs = 600000;
+  HWND boxes[kMaxBoxes];
+  int box_count = 0;
+  char* command_line;
+  char* text;
+  FILE* out;
+
+  if (argc != 4) return 2;
+  command_line = ReadWholeFile(argv[2]);
+  text = malloc(kTextBufferSize);
+  out = fopen(argv[3], "wb");
+  if (command_line == NULL || text == NULL || out == NULL) return 2;
+
+  memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  ReadLocalTime(&started);
+  if (!CreateProcessA(argv[1], command_line, NULL, NULL, FALSE, 0, NULL, NULL, &startup,
+                      &process)) {
+    fprintf(out, "create_process_error=%lu\n", GetLastError());
+    fclose(out);
+    return 3;
+  }
+  child_process_id = process.dwProcessId;
+
+  while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
+    waited_ms += 50;
+    if (waited_ms > kTimeoutMs) {
+      fprintf(out, "timeout=1\n");
+      TerminateProcess(process.hProcess, 99);
+      break;
+    }
+    found_box = NULL;
+    EnumWindows(FindChildBox, 0);
+    if (found_box == NULL) continue;
+    if (box_count > 0 && boxes[box_count - 1] == found_box) continue;
+    /* Give the box time to finish setting itself up before it is read. */
+    Sleep(150);
+    if (box_count < kMaxBoxes) boxes[box_count] = found_box;
+    WriteBox(out, found_box, box_count, text);
+    ++box_count;
+    PostMessageA(found_box, WM_COMMAND, IDOK, 0);
+  }
+  ReadLocalTime(&ended);
+  GetExitCodeProcess(process.hProcess, &exit_code);
+  fprintf(out, "boxes=%d\n", box_count);
+  fprintf(out, "exit_code=%lu\n", exit_code);
+  WriteTime(out, "started", &started);
+  WriteTime(out, "ended", &ended);
+  fclose(out);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return 0;
+}

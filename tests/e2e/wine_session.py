@@ -1,0 +1,154 @@
+"""Runs Windows programs under Wine on a virtual display, for the end-to-end tests.
+
+One session holds an X server, a Wine prefix and a running wineserver; the tests start
+Popnote through launch.exe, which gives it an exact command line, reads back the boxes it
+shows and presses OK on each.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+
+def _hex_text(value):
+    return bytes.fromhex(value)
+
+
+class RunResult:
+    """What launch.exe saw of one run: the boxes, the exit code and the run's time span."""
+
+    def __init__(self, result_text, trace):
+        self.boxes = []
+        self.exit_code = None
+        self.timed_out = False
+        self.started = None
+        self.ended = None
+        self.trace = trace
+        for line in result_text.splitlines():
+            key, _, value = line.partition("=")
+            if key == "box":
+                self.boxes.append({"buttons": []})
+            elif key in ("caption", "text"):
+                self.boxes[-1][key] = _hex_text(value)
+            elif key == "icon":
+                self.boxes[-1]["icon"] = value
+            elif key == "button":
+                number, _, label = value.partition(" label=")
+                self.boxes[-1]["buttons"].append((int(number), _hex_text(label)))
+            elif key == "exit_code":
+                self.exit_code = int(value)
+            elif key == "timeout":
+                self.timed_out = True
+            elif key in ("started", "ended"):
+                setattr(self, key, value)
+            elif key == "create_process_error":
+                raise RuntimeError("CreateProcessA failed with error " + value)
+
+    def traced_calls(self, function):
+        """The argument lists of the traced calls of `function` (e.g. "user32.MessageBoxA")
+        made from inside Popnote, in order."""
+        calls = []
+        marker = "Call " + function + "("
+        for line in self.trace.splitlines():
+            at = line.find(marker)
+            if at >= 0:
+                calls.append(line[at + len(marker):line.rfind(") ret=")])
+        return calls
+
+    def traced_order(self, functions):
+        """The short names of the traced calls among `functions`, in call order."""
+        order = []
+        for line in self.trace.splitlines():
+            for function in functions:
+                if "Call " + function + "(" in line:
+                    order.append(function.split(".")[1])
+        return order
+
+
+class WineSession:
+    def __init__(self, work_dir, launcher):
+        self.work_dir = os.path.abspath(work_dir)
+        self.launcher = launcher
+        os.makedirs(self.work_dir, exist_ok=True)
+        self.prefix = os.path.join(self.work_dir, "prefix")
+        self.env = dict(os.environ)
+        self.env.update({"WINEPREFIX": self.prefix, "WINEDEBUG": "-all", "WINEARCH": "win32",
+                         "WINEDLLOVERRIDES": "mscoree,mshtml="})
+        self.env.pop("WINELOADERNOEXEC", None)
+        self._xvfb = None
+
+    def __enter__(self):
+        self._start_display()
+        if not os.path.isdir(os.path.join(self.prefix, "drive_c")):
+            self._wine(["wineboot", "-i"], timeout=1800)
+        self._log = open(os.path.join(self.work_dir, "wineserver.log"), "wb")
+        subprocess.run(["wineserver", "-p"], env=self.env, stdout=self._log,
+                       stderr=subprocess.STDOUT, check=True)
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
+        self._log.close()
+        if self._xvfb:
+            self._xvfb.terminate()
+            self._xvfb.wait()
+
+    def _start_display(self):
+        read_end, write_end = os.pipe()
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as display:
+            number = display.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.env["DISPLAY"] = ":" + number
+
+    def _wine(self, arguments, env=None, timeout=900, stderr_path=os.devnull):
+        with open(os.devnull, "wb") as out, open(stderr_path, "wb") as err:
+            return subprocess.run(["wine"] + arguments, env=env or self.env, stdout=out,
+                                  stderr=err, timeout=timeout).returncode
+
+    def set_registry(self, key, name, value, kind="REG_SZ"):
+        self._wine(["reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"])
+
+    def delete_registry(self, key, name):
+        self._wine(["reg", "delete", key, "/v", name, "/f"])
+
+    def import_registry(self, reg_text):
+        """Imports a .reg file given as text, written in UTF-16 so any character survives."""
+        path = os.path.join(self.work_dir, "import.reg")
+        with open(path, "wb") as out:
+            out.write(b"\xff\xfe" + reg_text.replace("\n", "\r\n").encode("utf-16-le"))
+        self._wine(["regedit", "/S", path])
+
+    def run(self, program, command_line, lang="en_US.UTF-8", trace=None):
+        """Runs `program` with the raw bytes `command_line` under locale `lang`.
+
+        `trace` names functions (e.g. ["user32.MessageBoxA"]) whose calls are recorded
+        with their arguments."""
+        with tempfile.TemporaryDirectory(dir=self.work_dir) as scratch:
+            line_path = os.path.join(scratch, "command_line")
+            result_path = os.path.join(scratch, "result")
+            trace_path = os.path.join(scratch, "trace")
+            with open(line_path, "wb") as out:
+                out.write(command_line)
+            env = dict(self.env)
+            env["LANG"] = env["LC_ALL"] = lang
+            if trace:
+                self.set_registry(r"HKCU\Software\Wine\Debug", "RelayInclude", ";".join(trace))
+                env["WINEDEBUG"] = "-all,+relay"
+            self._wine([self.launcher, program, line_path, result_path], env=env,
+                       stderr_path=trace_path)
+            with open(result_path, "rb") as result:
+                result_text = result.read().decode("ascii")
+            with open(trace_path, "rb") as traced:
+                trace_text = traced.read().decode("latin-1")
+            return RunResult(result_text, trace_text)
