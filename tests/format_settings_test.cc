@@ -217,13 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 0x82 0x67 and 0x82 0x79 are whole characters whose second bytes are "g" and "y".
         CalendarCase{"DoubleByteTrailG", "\x82gg", 3, kJapanese, "\x82gg", true},
         CalendarCase{"DoubleByteTrailY", "\x82yyy", 3, kJapanese, "\x82yee", true},
-        CalendarCase{"DoubleByteBetween",
-                     "y\x82y"
-                     "y",
-                     3, kJapanese, "e\x82ye", true},
-        CalendarCase{"NoDoubleBytesInCodePage", "\x82yy", 3, kJapanese,
-                     "\x82"
-                     "ee"}),
+        CalendarCase{"DoubleByteBetween", "y\x82yy", 3, kJapanese, "e\x82ye", true},
+        // Without double-byte characters 0x82 is a character of its own.
+        CalendarCase{"SingleByteCodePage", "\x82yy", 3, kJapanese, std::string("\x82") + "ee"}),
     [](const testing::TestParamInfo<CalendarCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
