@@ -88,6 +88,15 @@ TEST(TimestampTextTest, EveryQueryFailing) {
   EXPECT_EQ(TimestampText(early_year, settings, platform), "6/9/05 9:00:00 am");
 }
 
+TEST(TimestampTextTest, EmptyDatePictureLeavesTheBlank) {
+  FakePlatform platform;
+  platform.UseUnitedStatesEnglish();
+  platform.locale[LocaleItem::kShortDate] = "";
+  const FormatSettings settings = ReadFormatSettings(platform);
+  EXPECT_EQ(TimestampText(At(15, 4, 5), settings, platform), " 3:04:05 PM");
+  EXPECT_EQ(TimestampText(At(0, 0, 0), settings, platform), "");
+}
+
 TEST(TimestampTextTest, JapaneseDate) {
   FakePlatform platform;
   platform.is_lead_byte = IsShiftJisLeadByte;
