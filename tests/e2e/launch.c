@@ -44,26 +44,12 @@ static void WriteTime(FILE* out, const char* key, const SYSTEMTIME* time) {
           time->wDayOfWeek);
 }
 
-/* Names the system icon that the box's icon control shows, by comparing handles with the
- * shared system icons. */
-static const char* IconName(HWND box) {
-  static const struct {
-    LPCSTR id;
-    const char* name;
-  } kIcons[] = {{IDI_HAND, "hand"},
-                {IDI_QUESTION, "question"},
-                {IDI_EXCLAMATION, "exclamation"},
-                {IDI_ASTERISK, "asterisk"}};
+/* Whether the box shows an icon. Which one it is follows from the style the program
+ * passed, read from the call trace: icon handles cannot be compared across processes. */
+static int ShowsIcon(HWND box) {
   HWND control = GetDlgItem(box, 0x0440);
-  HICON icon;
-  size_t i;
-  if (control == NULL || !IsWindowVisible(control)) return "none";
-  icon = (HICON)SendMessageA(control, STM_GETICON, 0, 0);
-  if (icon == NULL) return "none";
-  for (i = 0; i < sizeof kIcons / sizeof kIcons[0]; ++i) {
-    if (icon == LoadIconA(NULL, kIcons[i].id)) return kIcons[i].name;
-  }
-  return "other";
+  return control != NULL && IsWindowVisible(control) &&
+         SendMessageA(control, STM_GETICON, 0, 0) != 0;
 }
 
 static BOOL CALLBACK WriteButton(HWND control, LPARAM out_pointer) {
@@ -85,7 +71,7 @@ static void WriteBox(FILE* out, HWND box, int number, char* text) {
   WriteHex(out, "caption", text, (size_t)length);
   length = (int)GetDlgItemTextA(box, 0xFFFF, text, kTextBufferSize);
   WriteHex(out, "text", text, (size_t)length);
-  fprintf(out, "icon=%s\n", IconName(box));
+  fprintf(out, "icon=%d\n", ShowsIcon(box));
   EnumChildWindows(box, WriteButton, (LPARAM)out);
   fprintf(out, "topmost_ex_style=%d\n",
           (GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);

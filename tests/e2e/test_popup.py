@@ -15,6 +15,7 @@ SESSION = None
 
 OK_BUTTON = (1, b"OK")
 TOPMOST = 0x00040000
+NO_ICON, HAND, QUESTION, EXCLAMATION, ASTERISK = 0x00, 0x10, 0x20, 0x30, 0x40
 TRACED = ["kernel32.GetVersionExA", "user32.MessageBeep", "kernel32.GetLocalTime",
           "user32.MessageBoxA"]
 
@@ -28,7 +29,7 @@ def tearDownModule():
 
 
 def run(command_line, **options):
-    return SESSION.run(POPNOTE, command_line, **options)
+    return SESSION.run(POPNOTE, command_line, trace=TRACED, **options)
 
 
 def seconds_of_run(result):
@@ -58,7 +59,10 @@ def german_line(t):
 
 
 class PopupTest(unittest.TestCase):
-    def assertShowsMessage(self, result, message, icon="none"):
+    def assertShowsMessage(self, result, message, icon=NO_ICON):
+        """One box, read back from its window, with the message under the timestamp line,
+        one OK button and the icon; and one MessageBoxA call with no owner, the caption
+        "Pellarion" and the topmost style with that icon."""
         self.assertFalse(result.timed_out)
         self.assertEqual(len(result.boxes), 1)
         box = result.boxes[0]
@@ -67,21 +71,25 @@ class PopupTest(unittest.TestCase):
         self.assertEqual(separator, b"\r\n\r\n")
         self.assertNotIn(b"\r\n", timestamp)
         self.assertEqual(shown, message)
-        self.assertEqual(box["icon"], icon)
+        self.assertEqual(box["icon"], icon != NO_ICON)
         self.assertEqual(box["buttons"], [OK_BUTTON])
         self.assertEqual(result.exit_code, 0)
+        (arguments,) = result.traced_calls("user32.MessageBoxA")
+        self.assertEqual(int(arguments.split(",")[0], 16), 0)
+        self.assertRegex(arguments, r' "Pellarion",[0-9a-f]{8}$')
+        self.assertEqual(int(arguments.rsplit(",", 1)[1], 16), TOPMOST | icon)
 
     def test_messages_and_icons(self):
         cases = [
-            (b'Popnote.exe "/M:Mains power lost" /I:48', b"Mains power lost", "exclamation"),
-            (b"Popnote.exe /M:hello /I:16", b"hello", "hand"),
-            (b"Popnote.exe /m:Test /i:32", b"Test", "question"),
-            (b"Popnote.exe /M:Test /I:$40", b"Test", "asterisk"),
-            (b"Popnote.exe /M:Test /I:256", b"Test", "none"),
-            (b"Popnote.exe /M:Test /I:abc", b"Test", "none"),
-            (b'"C:\\My Apps\\Popnote.exe" /M:"Power fail" now /I:0x11', b"Power fail", "hand"),
-            (b'Popnote.exe a "" b /M:"unbalanced text  ', b"unbalanced text", "none"),
-            (b'Popnote.exe\t/M:first\r/M:"tab\there"\n/I:17', b"tab\there", "hand"),
+            (b'Popnote.exe "/M:Mains power lost" /I:48', b"Mains power lost", EXCLAMATION),
+            (b"Popnote.exe /M:hello /I:16", b"hello", HAND),
+            (b"Popnote.exe /m:Test /i:32", b"Test", QUESTION),
+            (b"Popnote.exe /M:Test /I:$40", b"Test", ASTERISK),
+            (b"Popnote.exe /M:Test /I:256", b"Test", NO_ICON),
+            (b"Popnote.exe /M:Test /I:abc", b"Test", NO_ICON),
+            (b'"C:\\My Apps\\Popnote.exe" /M:"Power fail" now /I:0x11', b"Power fail", HAND),
+            (b'Popnote.exe a "" b /M:"unbalanced text  ', b"unbalanced text", NO_ICON),
+            (b'Popnote.exe\t/M:first\r/M:"tab\there"\n/I:17', b"tab\there", HAND),
         ]
         for command_line, message, icon in cases:
             with self.subTest(command_line=command_line):
@@ -91,33 +99,27 @@ class PopupTest(unittest.TestCase):
         for command_line in [b"Popnote.exe", b"Popnote.exe /I:16", b"Popnote.exe /M:abc /M:",
                              b'Popnote.exe "/M:   "', b'Popnote.exe a "']:
             with self.subTest(command_line=command_line):
-                result = run(command_line, trace=TRACED)
+                result = run(command_line)
                 self.assertEqual(result.boxes, [])
                 self.assertEqual(result.exit_code, 0)
                 self.assertEqual(result.traced_calls("user32.MessageBoxA"), [])
                 self.assertEqual(result.traced_calls("user32.MessageBeep"), [])
 
     def test_calls_on_the_nt_family(self):
-        result = run(b'Popnote.exe "/M:Mains power lost" /I:48', trace=TRACED)
-        self.assertShowsMessage(result, b"Mains power lost", "exclamation")
-        self.assertEqual(result.traced_order(TRACED),
-                         ["GetVersionExA", "GetLocalTime", "MessageBoxA"])
-        (arguments,) = result.traced_calls("user32.MessageBoxA")
-        owner, rest = arguments.split(",", 1)
-        self.assertEqual(int(owner, 16), 0)
-        self.assertIn('\\r\\n\\r\\nMains power lost"', rest)
-        self.assertIn('"Pellarion"', rest)
-        self.assertEqual(int(rest.rsplit(",", 1)[1], 16), TOPMOST | 0x30)
+        result = run(b'Popnote.exe "/M:Mains power lost" /I:48')
+        self.assertShowsMessage(result, b"Mains power lost", EXCLAMATION)
+        self.assertEqual(result.traced_order(), ["GetVersionExA", "GetLocalTime", "MessageBoxA"])
+        self.assertIn('\\r\\n\\r\\nMains power lost"', result.traced_calls("user32.MessageBoxA")[0])
 
     def test_beep_before_the_clock_outside_the_nt_family(self):
         key = r"HKCU\Software\Wine\AppDefaults\Popnote.exe"
         SESSION.set_registry(key, "Version", "win98")
         try:
-            result = run(b"Popnote.exe /M:Test", trace=TRACED)
+            result = run(b"Popnote.exe /M:Test")
         finally:
             SESSION.delete_registry(key, "Version")
         self.assertShowsMessage(result, b"Test")
-        self.assertEqual(result.traced_order(TRACED),
+        self.assertEqual(result.traced_order(),
                          ["GetVersionExA", "MessageBeep", "GetLocalTime", "MessageBoxA"])
         self.assertEqual([int(a, 16) for a in result.traced_calls("user32.MessageBeep")], [0])
 

@@ -6,10 +6,13 @@ shows and presses OK on each.
 """
 
 import os
-import shutil
+import re
+import struct
 import subprocess
 import tempfile
-import time
+
+# One relay trace line: "0110:Call user32.MessageBoxA(00000000,...) ret=00416420".
+_CALL = re.compile(r"^[0-9a-f]+:Call ([\w]+)\.(\w+)\((.*)\) ret=([0-9a-f]{8})$")
 
 
 def _hex_text(value):
@@ -19,13 +22,18 @@ def _hex_text(value):
 class RunResult:
     """What launch.exe saw of one run: the boxes, the exit code and the run's time span."""
 
-    def __init__(self, result_text, trace):
+    def __init__(self, result_text, trace, image_range):
         self.boxes = []
         self.exit_code = None
         self.timed_out = False
         self.started = None
         self.ended = None
-        self.trace = trace
+        self.calls = []
+        for line in trace.splitlines():
+            match = _CALL.match(line)
+            if match and int(match.group(4), 16) in image_range:
+                self.calls.append((match.group(1).lower() + "." + match.group(2),
+                                   match.group(3)))
         for line in result_text.splitlines():
             key, _, value = line.partition("=")
             if key == "box":
@@ -33,7 +41,7 @@ class RunResult:
             elif key in ("caption", "text"):
                 self.boxes[-1][key] = _hex_text(value)
             elif key == "icon":
-                self.boxes[-1]["icon"] = value
+                self.boxes[-1]["icon"] = value == "1"
             elif key == "button":
                 number, _, label = value.partition(" label=")
                 self.boxes[-1]["buttons"].append((int(number), _hex_text(label)))
@@ -47,24 +55,26 @@ class RunResult:
                 raise RuntimeError("CreateProcessA failed with error " + value)
 
     def traced_calls(self, function):
-        """The argument lists of the traced calls of `function` (e.g. "user32.MessageBoxA")
-        made from inside Popnote, in order."""
-        calls = []
-        marker = "Call " + function + "("
-        for line in self.trace.splitlines():
-            at = line.find(marker)
-            if at >= 0:
-                calls.append(line[at + len(marker):line.rfind(") ret=")])
-        return calls
+        """The argument lists of the calls of `function` (e.g. "user32.MessageBoxA") made
+        from the program's own code, in order."""
+        module, _, name = function.partition(".")
+        wanted = module.lower() + "." + name
+        return [arguments for called, arguments in self.calls if called == wanted]
 
-    def traced_order(self, functions):
-        """The short names of the traced calls among `functions`, in call order."""
-        order = []
-        for line in self.trace.splitlines():
-            for function in functions:
-                if "Call " + function + "(" in line:
-                    order.append(function.split(".")[1])
-        return order
+    def traced_order(self):
+        """The short names of the traced calls made from the program's own code."""
+        return [name.split(".")[1] for name, _ in self.calls]
+
+
+def image_range(program):
+    """The addresses that the program's image occupies when loaded at its preferred base."""
+    with open(program, "rb") as image:
+        header = image.read(4096)
+    pe_offset = struct.unpack_from("<I", header, 0x3C)[0]
+    optional = pe_offset + 24
+    base = struct.unpack_from("<I", header, optional + 28)[0]
+    size = struct.unpack_from("<I", header, optional + 56)[0]
+    return range(base, base + size)
 
 
 class WineSession:
@@ -74,18 +84,20 @@ class WineSession:
         os.makedirs(self.work_dir, exist_ok=True)
         self.prefix = os.path.join(self.work_dir, "prefix")
         self.env = dict(os.environ)
-        self.env.update({"WINEPREFIX": self.prefix, "WINEDEBUG": "-all", "WINEARCH": "win32",
+        self.env.update({"WINEPREFIX": self.prefix, "WINEDEBUG": "-all",
                          "WINEDLLOVERRIDES": "mscoree,mshtml="})
-        self.env.pop("WINELOADERNOEXEC", None)
         self._xvfb = None
+        self._relay_include = None
 
     def __enter__(self):
         self._start_display()
-        if not os.path.isdir(os.path.join(self.prefix, "drive_c")):
-            self._wine(["wineboot", "-i"], timeout=1800)
+        # A persistent server, started with its output in a file: Wine's service processes
+        # inherit the output of the command that starts the server and keep it open.
         self._log = open(os.path.join(self.work_dir, "wineserver.log"), "wb")
         subprocess.run(["wineserver", "-p"], env=self.env, stdout=self._log,
                        stderr=subprocess.STDOUT, check=True)
+        if not os.path.isdir(os.path.join(self.prefix, "drive_c")):
+            self._wine(["wineboot", "-i"], timeout=1800)
         return self
 
     def __exit__(self, *exc):
@@ -143,7 +155,10 @@ class WineSession:
             env = dict(self.env)
             env["LANG"] = env["LC_ALL"] = lang
             if trace:
-                self.set_registry(r"HKCU\Software\Wine\Debug", "RelayInclude", ";".join(trace))
+                if trace != self._relay_include:
+                    self.set_registry(r"HKCU\Software\Wine\Debug", "RelayInclude",
+                                      ";".join(trace))
+                    self._relay_include = trace
                 env["WINEDEBUG"] = "-all,+relay"
             self._wine([self.launcher, program, line_path, result_path], env=env,
                        stderr_path=trace_path)
@@ -151,4 +166,4 @@ class WineSession:
                 result_text = result.read().decode("ascii")
             with open(trace_path, "rb") as traced:
                 trace_text = traced.read().decode("latin-1")
-            return RunResult(result_text, trace_text)
+            return RunResult(result_text, trace_text, image_range(program))
