@@ -1,11 +1,12 @@
 /* Runs a program with an exact command line, reads back the message boxes it shows,
  * closes each by pressing OK, and writes what it saw to a result file.
  *
- *   launch.exe PROGRAM COMMAND_LINE_FILE RESULT_FILE
+ *   launch.exe PROGRAM COMMAND_LINE_FILE RESULT_FILE [SCREENSHOT_BMP]
  *
  * The command line is taken byte for byte from COMMAND_LINE_FILE. The result file holds
  * one "key=value" line per fact; texts are written as hexadecimal bytes so that any byte
- * survives. The launcher itself calls none of the functions the tests trace in Popnote
+ * survives. With SCREENSHOT_BMP, the first box is also saved as a picture before OK is
+ * pressed. The launcher itself calls none of the functions the tests trace in Popnote
  * (MessageBoxA, MessageBeep, GetVersionExA, GetLocalTime), so a trace of them shows
  * Popnote's own calls only. */
 #include <windows.h>
@@ -77,6 +78,54 @@ static void WriteBox(FILE* out, HWND box, int number, char* text) {
           (GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);
 }
 
+/* Saves what the screen shows of `window` as a 24-bit BMP file. */
+static void SaveScreenshot(HWND window, const char* path) {
+  RECT rect;
+  BITMAPINFO info;
+  BITMAPFILEHEADER file_header;
+  void* bits = NULL;
+  HDC screen, memory;
+  HBITMAP bitmap;
+  HGDIOBJ previous;
+  DWORD image_size;
+  FILE* out;
+  int width, height;
+
+  GetWindowRect(window, &rect);
+  width = rect.right - rect.left;
+  height = rect.bottom - rect.top;
+  memset(&info, 0, sizeof info);
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  screen = GetDC(NULL);
+  memory = CreateCompatibleDC(screen);
+  bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+  previous = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  GdiFlush();
+
+  image_size = (DWORD)(((width * 3 + 3) & ~3) * height);
+  memset(&file_header, 0, sizeof file_header);
+  file_header.bfType = 0x4D42; /* "BM" */
+  file_header.bfOffBits = sizeof file_header + sizeof info.bmiHeader;
+  file_header.bfSize = file_header.bfOffBits + image_size;
+  out = fopen(path, "wb");
+  if (out != NULL) {
+    fwrite(&file_header, sizeof file_header, 1, out);
+    fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
+    fwrite(bits, 1, image_size, out);
+    fclose(out);
+  }
+  SelectObject(memory, previous);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(NULL, screen);
+}
+
 /* The local time, read without GetLocalTime so that traces of it are Popnote's alone. */
 static void ReadLocalTime(SYSTEMTIME* time) {
   FILETIME utc, local;
@@ -115,7 +164,7 @@ int main(int argc, char** argv) {
   char* text;
   FILE* out;
 
-  if (argc != 4) return 2;
+  if (argc != 4 && argc != 5) return 2;
   command_line = ReadWholeFile(argv[2]);
   text = malloc(kTextBufferSize);
   out = fopen(argv[3], "wb");
@@ -147,6 +196,7 @@ int main(int argc, char** argv) {
     Sleep(150);
     if (box_count < kMaxBoxes) boxes[box_count] = found_box;
     WriteBox(out, found_box, box_count, text);
+    if (argc == 5 && box_count == 0) SaveScreenshot(found_box, argv[4]);
     ++box_count;
     PostMessageA(found_box, WM_COMMAND, IDOK, 0);
   }

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds Popnote and runs every test: the unit tests of the portable core on Linux, then
+# the tests of the real Popnote.exe (its resources and footprint, and end to end under
+# Wine on a virtual display).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/setup.sh
+
+cmake --preset native
+cmake --build --preset native
+ctest --preset native -j 2
+
+cmake --preset win32
+cmake --build --preset win32
+ctest --preset win32
