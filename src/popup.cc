@@ -32,10 +32,10 @@ void ShowPopup(Platform& platform, const StartupState& startup, const Options& o
 }
 
 int RunProgram(Platform& platform) {
-  Constants::SetUp();
   int exit_code = 0;
   try {
     const StartupState startup = StartUp(platform);
+    Constants::SetUp();
     const ParameterList parameters(platform.CommandLine(), platform);
     ShowPopup(platform, startup, ScanOptions(parameters));
   } catch (const std::bad_alloc&) {
