@@ -93,6 +93,7 @@ class WineSession:
         self._start_display()
         # A persistent server, started with its output in a file: Wine's service processes
         # inherit the output of the command that starts the server and keep it open.
+        os.makedirs(self.prefix, exist_ok=True)
         self._log = open(os.path.join(self.work_dir, "wineserver.log"), "wb")
         subprocess.run(["wineserver", "-p"], env=self.env, stdout=self._log,
                        stderr=subprocess.STDOUT, check=True)
