@@ -15,6 +15,7 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "fake_platform.h"
 #include "popup.h"
@@ -165,53 +166,91 @@ class RecordingPlatform : public FakePlatform {
   }
 };
 
-constexpr char kCommandLine[] =
-    "\"C:\\Program Files\\Pellarion\\Popnote.exe\" \"/M:Mains power lost on the server room "
-    "UPS, shutting down in 5 minutes\" /I:48";
-constexpr char kPopupText[] =
-    "6/9/2024 3:04:05 PM\r\n\r\nMains power lost on the server room UPS, shutting down in 5 "
-    "minutes";
 constexpr char kReportText[] =
     "Exception EOutOfMemory in module Popnote.exe at 00001234.\r\nOut of memory.\r\n";
 
-// What one run did, read while its platform still exists.
+// A system and a command line, with the popup that the run shows when nothing fails.
+struct Scenario {
+  const char* name;
+  void (*set_up)(FakePlatform& platform);
+  const char* popup_text;
+  uint32_t style;
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+// The typical run, on US English.
+void SetUpUnitedStates(FakePlatform& platform) {
+  platform.UseUnitedStatesEnglish();
+  platform.command_line =
+      "\"C:\\Program Files\\Pellarion\\Popnote.exe\" \"/M:Mains power lost on the server "
+      "room UPS, shutting down in 5 minutes\" /I:48";
+}
+
+// An era calendar with locale texts long enough to live on the heap, so that start-up,
+// the calendar rewrite and the era names allocate too; outside the NT family, so it beeps.
+void SetUpEraCalendar(FakePlatform& platform) {
+  platform.locale_id = 0x0411;
+  platform.platform_id = 1;
+  platform.locale[LocaleItem::kDateSeparator] = "-";
+  platform.locale[LocaleItem::kTimeSeparator] = ":";
+  platform.locale[LocaleItem::kShortDate] = "gg yy'-nen' MM'-gatsu' dd'-nichi'";
+  platform.locale[LocaleItem::kAmText] = "in the forenoon";
+  platform.locale[LocaleItem::kPmText] = "in the afternoon";
+  platform.locale[LocaleItem::kTimeLeadingZero] = "1";
+  platform.locale[LocaleItem::kTimeFormat] = "0";
+  platform.locale[LocaleItem::kTimeMarkerPosition] = "1";
+  platform.locale[LocaleItem::kCalendarType] = "3";
+  platform.era_texts["gg"] = "Reiwa era of Japan";
+  platform.era_texts["yy"] = "06";
+  platform.command_line = "Popnote.exe /I:16 \"/M:Power restored\"";
+}
+
+const Scenario kScenarios[] = {
+    {"UnitedStates", SetUpUnitedStates,
+     "6/9/2024 3:04:05 PM\r\n\r\nMains power lost on the server room UPS, shutting down in 5 "
+     "minutes",
+     0x40030},
+    {"EraCalendar", SetUpEraCalendar,
+     "Reiwa era of Japan 06-nen 06-gatsu 09-nichi in the afternoon 03:04:05\r\n\r\nPower "
+     "restored",
+     0x40010},
+};
+
+// What one run did.
 struct RunOutcome {
   int exit_code = 0;
   bool failed = false;  // whether the failing allocation was reached
-  long allocations = 0;
 };
 
-class OutOfMemoryTest : public testing::TestWithParam<Exhaustion> {
+class OutOfMemoryTest : public testing::TestWithParam<std::tuple<Scenario, Exhaustion>> {
  protected:
-  // Runs the program with the `fail_at`-th allocation failing (0 for none) and checks
-  // what it showed: the popup when nothing failed, else the failure report alone.
+  // Runs the program with the `fail_at`-th allocation failing and checks what it showed:
+  // the failure report alone when that allocation was reached, else the popup.
   RunOutcome RunFailing(long fail_at) {
+    const Scenario& scenario = std::get<Scenario>(GetParam());
     RunOutcome run;
     RecordingPlatform platform;
-    platform.UseUnitedStatesEnglish();
-    platform.command_line = kCommandLine;
+    scenario.set_up(platform);
 
-    allocator = AllocatorState{true, GetParam(), 0, fail_at, false, allocator.live_blocks};
+    allocator = AllocatorState{
+        true, std::get<Exhaustion>(GetParam()), 0, fail_at, false, allocator.live_blocks};
     run.exit_code = RunProgram(platform);
     allocator.counting = false;
     run.failed = allocator.failed;
-    run.allocations = allocator.counted;
 
-    if (run.failed) {
-      EXPECT_EQ(run.exit_code, 1);
-      EXPECT_EQ(platform.boxes.size(), 1u);
-      if (!platform.boxes.empty()) {
-        EXPECT_EQ(platform.boxes[0].caption, "Application Error");
-        EXPECT_EQ(platform.boxes[0].style, 0x2010u);
-        EXPECT_EQ(platform.boxes[0].text, kReportText);
-      }
-    } else {
-      EXPECT_EQ(run.exit_code, 0);
-      EXPECT_EQ(platform.boxes.size(), 1u);
-      if (!platform.boxes.empty()) {
-        EXPECT_EQ(platform.boxes[0].caption, "Pellarion");
-        EXPECT_EQ(platform.boxes[0].style, 0x40030u);
-        EXPECT_EQ(platform.boxes[0].text, kPopupText);
+    EXPECT_EQ(run.exit_code, run.failed ? 1 : 0);
+    EXPECT_EQ(platform.boxes.size(), 1u);
+    if (!platform.boxes.empty()) {
+      const FakePlatform::Box& box = platform.boxes[0];
+      if (run.failed) {
+        EXPECT_EQ(box.caption, "Application Error");
+        EXPECT_EQ(box.style, 0x2010u);
+        EXPECT_EQ(box.text, kReportText);
+      } else {
+        EXPECT_EQ(box.caption, "Pellarion");
+        EXPECT_EQ(box.style, scenario.style);
+        EXPECT_EQ(box.text, scenario.popup_text);
       }
     }
     return run;
@@ -229,35 +268,34 @@ bool LeakSanitizerFindsLeaks() {
 }
 
 TEST_P(OutOfMemoryTest, EveryAllocationOfARunFailsIntoTheReport) {
-  const RunOutcome clean = [this] {
-    const long live_before = allocator.live_blocks;
-    const RunOutcome run = RunFailing(0);
-    EXPECT_EQ(allocator.live_blocks, live_before);
-    return run;
-  }();
-  ASSERT_FALSE(clean.failed);
-  // The walk only means something if the run allocates through this allocator at all.
-  ASSERT_GT(clean.allocations, 0);
-
-  for (long fail_at = 1; fail_at <= clean.allocations; ++fail_at) {
-    SCOPED_TRACE(testing::Message()
-                 << "allocation " << fail_at << " of " << clean.allocations << " failing");
+  // A run that allocates more than this is broken in another way.
+  constexpr long kAllocationsAtMost = 100000;
+  long fail_at = 1;
+  for (;; ++fail_at) {
+    SCOPED_TRACE(testing::Message() << "allocation " << fail_at << " failing");
     const long live_before = allocator.live_blocks;
     const RunOutcome run = RunFailing(fail_at);
-    EXPECT_TRUE(run.failed);
     EXPECT_EQ(allocator.live_blocks, live_before) << "blocks left allocated after the run";
     EXPECT_FALSE(LeakSanitizerFindsLeaks());
-    if (testing::Test::HasFailure()) break;
+    if (!run.failed || HasFailure()) break;
+    ASSERT_LT(fail_at, kAllocationsAtMost);
   }
-  // One further allocation is never asked for: the walk has covered every one.
-  const long live_before = allocator.live_blocks;
-  EXPECT_FALSE(RunFailing(clean.allocations + 1).failed);
-  EXPECT_EQ(allocator.live_blocks, live_before);
+  // The walk only means something if the run allocates through this allocator at all.
+  EXPECT_GT(fail_at, 1);
+  RecordProperty("allocations_failed_in_turn", static_cast<int>(fail_at - 1));
+}
+
+std::string ParameterName(
+    const testing::TestParamInfo<std::tuple<Scenario, Exhaustion>>& parameter) {
+  return std::string(std::get<Scenario>(parameter.param).name) +
+         testing::PrintToString(std::get<Exhaustion>(parameter.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Memory, OutOfMemoryTest,
-                         testing::Values(Exhaustion::kThatOneOnly, Exhaustion::kThatOneAndLater),
-                         testing::PrintToStringParamName());
+                         testing::Combine(testing::ValuesIn(kScenarios),
+                                          testing::Values(Exhaustion::kThatOneOnly,
+                                                          Exhaustion::kThatOneAndLater)),
+                         ParameterName);
 
 }  // namespace
 }  // namespace popnote
