@@ -9,7 +9,9 @@
 
 namespace popnote {
 
-inline constexpr char kFailureCaption[] = "Application Error";
+// Not an inline variable: under link-time optimisation the MinGW linker warns about the
+// shared section that one would get here ("no symbol for section").
+constexpr char kFailureCaption[] = "Application Error";
 inline constexpr uint32_t kFailureStyle = 0x2010;  // MB_OK | MB_ICONHAND | MB_TASKMODAL
 
 // The report's text, built in place because memory may have run out: the failure's class,

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <exception>
 #include <new>
+#include <string>
 
 // The base of this executable's image, placed by the linker.
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -16,8 +18,10 @@ void* failed_allocation_caller = nullptr;
 }  // namespace
 
 // Allocation failures are reported with the address in the program that asked for the
-// memory, so the one allocator of the program records it before it throws.
-void* operator new(std::size_t size) {
+// memory, so the one allocator of the program records it before it throws. It is never
+// inlined, so that the address is its caller's also when the whole program is optimised
+// at link time.
+[[gnu::noinline]] void* operator new(std::size_t size) {
   if (void* block = std::malloc(size != 0 ? size : 1)) return block;
   failed_allocation_caller = __builtin_return_address(0);
   throw std::bad_alloc();
@@ -25,6 +29,46 @@ void* operator new(std::size_t size) {
 
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+// The C++ run-time's own failure paths, replaced so that the run-time's code that raises
+// and describes its other exceptions (with the old reference-counted strings, formatted
+// messages and the demangler) stays out of Popnote.exe. If the program ever needs a
+// further one of these, the run-time's object defining them all comes back and the link
+// fails on the duplicates here.
+namespace std {
+
+// A text or table that would outgrow the largest size it can have: memory that cannot
+// be had, reported like any other allocation that failed.
+[[gnu::noinline]] void __throw_bad_alloc() {
+  failed_allocation_caller = __builtin_return_address(0);
+  throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void __throw_bad_array_new_length() {
+  failed_allocation_caller = __builtin_return_address(0);
+  throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void __throw_length_error(const char*) {
+  failed_allocation_caller = __builtin_return_address(0);
+  throw std::bad_alloc();
+}
+
+// A null text or a position past the end of one: a fault in the program, which ends it
+// as an uncaught exception would.
+void __throw_logic_error(const char*) { std::abort(); }
+void __throw_out_of_range(const char*) { std::abort(); }
+void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
+
+}  // namespace std
+
+// What std::terminate calls: the run-time's default prints the exception's demangled type
+// to a console that a GUI program does not have.
+namespace __gnu_cxx {
+
+void __verbose_terminate_handler() { std::abort(); }
+
+}  // namespace __gnu_cxx
 
 namespace popnote {
 
@@ -38,8 +82,7 @@ static_assert(static_cast<uint32_t>(LocaleItem::kPmText) == LOCALE_S2359);
 static_assert(static_cast<uint32_t>(LocaleItem::kDayName1) == LOCALE_SDAYNAME1);
 static_assert(static_cast<uint32_t>(LocaleItem::kAbbrevDayName1) == LOCALE_SABBREVDAYNAME1);
 static_assert(static_cast<uint32_t>(LocaleItem::kMonthName1) == LOCALE_SMONTHNAME1);
-static_assert(static_cast<uint32_t>(LocaleItem::kAbbrevMonthName1) ==
-              LOCALE_SABBREVMONTHNAME1);
+static_assert(static_cast<uint32_t>(LocaleItem::kAbbrevMonthName1) == LOCALE_SABBREVMONTHNAME1);
 static_assert(static_cast<uint32_t>(LocaleItem::kTimeMarkerPosition) == LOCALE_ITIMEMARKPOSN);
 static_assert(static_cast<uint32_t>(LocaleItem::kCalendarType) == LOCALE_ICALENDARTYPE);
 
@@ -85,8 +128,7 @@ uint32_t Win32Platform::LocaleId() { return GetThreadLocale(); }
 std::optional<std::string> Win32Platform::LocaleInfo(LocaleItem item, size_t buffer_size) {
   char buffer[kLocaleBufferSize];
   const int size = static_cast<int>(buffer_size < sizeof buffer ? buffer_size : sizeof buffer);
-  const int length =
-      GetLocaleInfoA(GetThreadLocale(), static_cast<LCTYPE>(item), buffer, size);
+  const int length = GetLocaleInfoA(GetThreadLocale(), static_cast<LCTYPE>(item), buffer, size);
   if (length <= 0) return std::nullopt;
   return std::string(buffer, static_cast<size_t>(length - 1));
 }
@@ -94,8 +136,8 @@ std::optional<std::string> Win32Platform::LocaleInfo(LocaleItem item, size_t buf
 std::optional<std::string> Win32Platform::EraText(const LocalTime& time, const char* picture) {
   const SYSTEMTIME system_time = ToSystemTime(time);
   char buffer[kLocaleBufferSize];
-  const int length = GetDateFormatA(GetThreadLocale(), DATE_USE_ALT_CALENDAR, &system_time,
-                                    picture, buffer, sizeof buffer);
+  const int length = GetDateFormatA(GetThreadLocale(), DATE_USE_ALT_CALENDAR, &system_time, picture,
+                                    buffer, sizeof buffer);
   if (length <= 0) return std::nullopt;
   return std::string(buffer, static_cast<size_t>(length - 1));
 }
@@ -111,7 +153,8 @@ FailureOrigin Win32Platform::OriginOfFailure() {
   // The name may fill the buffer without its zero on older systems: keep the last byte.
   GetModuleFileNameA(nullptr, origin.module_path, sizeof origin.module_path - 1);
   const auto base = reinterpret_cast<uintptr_t>(&__ImageBase);
-  origin.offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(failed_allocation_caller) - base);
+  origin.offset =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(failed_allocation_caller) - base);
   return origin;
 }
 
