@@ -10,7 +10,7 @@ import unittest
 
 from wine_session import WineSession
 
-OK_BUTTON = (1, b"OK")
+IDOK = 1
 TOPMOST = 0x00040000
 NO_ICON, HAND, QUESTION, EXCLAMATION, ASTERISK = 0x00, 0x10, 0x20, 0x30, 0x40
 # The calls whose order and arguments the tests read from Wine's trace.
@@ -57,7 +57,7 @@ def timestamp_line(result):
 class PopupCase(unittest.TestCase):
     def assertShowsMessage(self, result, message, icon=NO_ICON):
         """One box, read back from its window, with the message under the timestamp line,
-        one OK button and the icon; and one MessageBoxA call with no owner, the caption
+        one OK button (its label is the locale's) and the icon; and one MessageBoxA call with no owner, the caption
         "Pellarion" and the topmost style with that icon; exit code 0."""
         self.assertFalse(result.timed_out)
         self.assertEqual(len(result.boxes), 1)
@@ -68,7 +68,7 @@ class PopupCase(unittest.TestCase):
         self.assertNotIn(b"\r\n", timestamp)
         self.assertEqual(shown, message)
         self.assertEqual(box["icon"], icon != NO_ICON)
-        self.assertEqual(box["buttons"], [OK_BUTTON])
+        self.assertEqual([number for number, _ in box["buttons"]], [IDOK])
         self.assertEqual(result.exit_code, 0)
         (arguments,) = result.traced_calls("user32.MessageBoxA")
         self.assertEqual(int(arguments.split(",")[0], 16), 0)

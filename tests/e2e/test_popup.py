@@ -35,7 +35,9 @@ class PopupTest(PopupCase):
         ]
         for command_line, message, icon in cases:
             with self.subTest(command_line=command_line):
-                self.assertShowsMessage(run(command_line), message, icon)
+                result = run(command_line)
+                self.assertShowsMessage(result, message, icon)
+                self.assertEqual(result.boxes[0]["buttons"], [(1, b"OK")])
 
     def test_nothing_to_show_ends_quietly(self):
         for command_line in [b"Popnote.exe", b"Popnote.exe /I:16", b"Popnote.exe /M:abc /M:",

@@ -88,6 +88,9 @@ class WineSession:
                          "WINEDLLOVERRIDES": "mscoree,mshtml="})
         self._xvfb = None
         self._relay_include = None
+        # Wine rewrites the user's regional settings whenever a process starts under
+        # another locale than the last one, so every command runs under the last test's.
+        self._lang = "en_US.UTF-8"
 
     def __enter__(self):
         self._start_display()
@@ -95,8 +98,9 @@ class WineSession:
         # inherit the output of the command that starts the server and keep it open.
         os.makedirs(self.prefix, exist_ok=True)
         self._log = open(os.path.join(self.work_dir, "wineserver.log"), "wb")
+        # Fails harmlessly when a server for the prefix is already running.
         subprocess.run(["wineserver", "-p"], env=self.env, stdout=self._log,
-                       stderr=subprocess.STDOUT, check=True)
+                       stderr=subprocess.STDOUT)
         if not os.path.isdir(os.path.join(self.prefix, "drive_c")):
             self._wine(["wineboot", "-i"], timeout=1800)
         return self
@@ -125,9 +129,12 @@ class WineSession:
         self.env["DISPLAY"] = ":" + number
 
     def _wine(self, arguments, env=None, timeout=900, stderr_path=os.devnull):
+        if env is None:
+            env = dict(self.env)
+            env["LANG"] = env["LC_ALL"] = self._lang
         with open(os.devnull, "wb") as out, open(stderr_path, "wb") as err:
-            return subprocess.run(["wine"] + arguments, env=env or self.env, stdout=out,
-                                  stderr=err, timeout=timeout).returncode
+            return subprocess.run(["wine"] + arguments, env=env, stdout=out, stderr=err,
+                                  timeout=timeout).returncode
 
     def set_registry(self, key, name, value, kind="REG_SZ"):
         self._wine(["reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"])
@@ -140,7 +147,7 @@ class WineSession:
         path = os.path.join(self.work_dir, "import.reg")
         with open(path, "wb") as out:
             out.write(b"\xff\xfe" + reg_text.replace("\n", "\r\n").encode("utf-16-le"))
-        self._wine(["regedit", "/S", path])
+        self._wine(["regedit", "/S", "Z:" + path.replace("/", "\\")])
 
     def run(self, program, command_line, lang="en_US.UTF-8", trace=None):
         """Runs `program` with the raw bytes `command_line` under locale `lang`.
@@ -153,6 +160,7 @@ class WineSession:
             trace_path = os.path.join(scratch, "trace")
             with open(line_path, "wb") as out:
                 out.write(command_line)
+            self._lang = lang
             env = dict(self.env)
             env["LANG"] = env["LC_ALL"] = lang
             if trace:
