@@ -15,6 +15,12 @@ namespace {
 // Where the last allocation that failed was asked for.
 void* failed_allocation_caller = nullptr;
 
+#ifdef POPNOTE_FAIL_ALLOCATION
+// Test builds only: the allocation with this number, counted from 1, fails as if memory
+// had run out, so that the failure report can be seen on a real system.
+unsigned allocation_count = 0;
+#endif
+
 }  // namespace
 
 // Allocation failures are reported with the address in the program that asked for the
@@ -22,6 +28,12 @@ void* failed_allocation_caller = nullptr;
 // inlined, so that the address is its caller's also when the whole program is optimised
 // at link time.
 [[gnu::noinline]] void* operator new(std::size_t size) {
+#ifdef POPNOTE_FAIL_ALLOCATION
+  if (++allocation_count == POPNOTE_FAIL_ALLOCATION) {
+    failed_allocation_caller = __builtin_return_address(0);
+    throw std::bad_alloc();
+  }
+#endif
   if (void* block = std::malloc(size != 0 ? size : 1)) return block;
   failed_allocation_caller = __builtin_return_address(0);
   throw std::bad_alloc();
