@@ -11,8 +11,10 @@ import struct
 import subprocess
 import tempfile
 
-# One relay trace line: "0110:Call user32.MessageBoxA(00000000,...) ret=00416420".
-_CALL = re.compile(r"^[0-9a-f]+:Call ([\w]+)\.(\w+)\((.*)\) ret=([0-9a-f]{8})$")
+# One relay trace line, "0110:Call user32.MessageBoxA(00000000,...) ret=00416420", with
+# the time in seconds in front ("3610.675:0110:Call ...") when timestamps are traced.
+_CALL = re.compile(
+    r"^(?:(\d+\.\d+):)?[0-9a-f]+:Call (\w+)\.(\w+)\((.*)\) ret=([0-9a-f]{8})$")
 
 
 def _hex_text(value):
@@ -28,12 +30,13 @@ class RunResult:
         self.timed_out = False
         self.started = None
         self.ended = None
-        self.calls = []
+        self.calls = []  # (module.function, arguments, seconds or None), in call order
         for line in trace.splitlines():
             match = _CALL.match(line)
-            if match and int(match.group(4), 16) in image_range:
-                self.calls.append((match.group(1).lower() + "." + match.group(2),
-                                   match.group(3)))
+            if match and int(match.group(5), 16) in image_range:
+                seconds = float(match.group(1)) if match.group(1) else None
+                self.calls.append((match.group(2).lower() + "." + match.group(3),
+                                   match.group(4), seconds))
         for line in result_text.splitlines():
             key, _, value = line.partition("=")
             if key == "box":
@@ -59,11 +62,11 @@ class RunResult:
         from the program's own code, in order."""
         module, _, name = function.partition(".")
         wanted = module.lower() + "." + name
-        return [arguments for called, arguments in self.calls if called == wanted]
+        return [arguments for called, arguments, _ in self.calls if called == wanted]
 
     def traced_order(self):
         """The short names of the traced calls made from the program's own code."""
-        return [name.split(".")[1] for name, _ in self.calls]
+        return [name.split(".")[1] for name, _, _ in self.calls]
 
 
 def image_range(program):
@@ -149,11 +152,11 @@ class WineSession:
             out.write(b"\xff\xfe" + reg_text.replace("\n", "\r\n").encode("utf-16-le"))
         self._wine(["regedit", "/S", "Z:" + path.replace("/", "\\")])
 
-    def run(self, program, command_line, lang="en_US.UTF-8", trace=None):
+    def run(self, program, command_line, lang="en_US.UTF-8", trace=None, timestamps=False):
         """Runs `program` with the raw bytes `command_line` under locale `lang`.
 
         `trace` names functions (e.g. ["user32.MessageBoxA"]) whose calls are recorded
-        with their arguments."""
+        with their arguments, and with the time of each call if `timestamps` is set."""
         with tempfile.TemporaryDirectory(dir=self.work_dir) as scratch:
             line_path = os.path.join(scratch, "command_line")
             result_path = os.path.join(scratch, "result")
@@ -168,7 +171,7 @@ class WineSession:
                     self.set_registry(r"HKCU\Software\Wine\Debug", "RelayInclude",
                                       ";".join(trace))
                     self._relay_include = trace
-                env["WINEDEBUG"] = "-all,+relay"
+                env["WINEDEBUG"] = "-all,+relay" + (",+timestamp" if timestamps else "")
             self._wine([self.launcher, program, line_path, result_path], env=env,
                        stderr_path=trace_path)
             with open(result_path, "rb") as result:
