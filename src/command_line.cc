@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <cstring>
+
 namespace popnote {
 namespace {
 
@@ -13,42 +15,56 @@ const char* SkipSeparators(const char* position, Platform& platform) {
   }
 }
 
-}  // namespace
-
-std::string ReadToken(const char*& position, Platform& platform) {
+// Reads the token that starts at or after `position`, hands its bytes to `take` in runs
+// (take(from, to), possibly empty) and returns the position of the byte that ended it.
+template <typename Take>
+const char* CollectToken(const char* position, Platform& platform, Take take) {
   const char* at = SkipSeparators(position, platform);
-  std::string token;
+  const char* run = at;  // the first byte not yet taken
   while (*at != '\0' && !IsBlank(*at)) {
     if (*at == '"') {
+      take(run, at);
       const char* section = platform.NextChar(at);
       at = section;
       while (*at != '\0' && *at != '"') at = platform.NextChar(at);
-      token.append(section, at);
+      take(section, at);
       if (*at == '"') at = platform.NextChar(at);
+      run = at;
     } else {
-      const char* next = platform.NextChar(at);
-      token.append(at, next);
-      at = next;
+      at = platform.NextChar(at);
     }
   }
-  position = at;
+  take(run, at);
+  return at;
+}
+
+}  // namespace
+
+std::string ReadToken(const char*& position, Platform& platform) {
+  std::string token;
+  position = CollectToken(position, platform,
+                          [&token](const char* from, const char* to) { token.append(from, to); });
   return token;
 }
 
 ParameterList::ParameterList(const char* command_line, Platform& platform) {
-  const char* position = command_line;
-  ReadToken(position, platform);  // the program's name
+  // The parameters together are never longer than the line, so they are written straight
+  // into a text of the line's length, which is cut to size at the end.
+  bytes_.resize(std::strlen(command_line));
+  char* const first = bytes_.data();
+  char* end = first;
+  const auto take = [&end](const char* from, const char* to) {
+    while (from != to) *end++ = *from++;
+  };
+  const char* position = CollectToken(command_line, platform, take);  // the program's name
+  end = first;
   for (;;) {
-    std::string token = ReadToken(position, platform);
-    if (token.empty()) break;
-    parameters_.push_back(std::move(token));
+    char* const start = end;
+    position = CollectToken(position, platform, take);
+    if (end == start) break;
+    ends_.push_back(static_cast<uint32_t>(end - first));
   }
-}
-
-const std::string& ParameterList::ParameterAt(int index) const {
-  static const std::string kEmpty;
-  if (index < 1 || index > ParameterCount()) return kEmpty;
-  return parameters_[static_cast<size_t>(index) - 1];
+  bytes_.resize(static_cast<size_t>(end - first));
 }
 
 }  // namespace popnote

@@ -3,6 +3,7 @@
 #define POPNOTE_OPTIONS_H_
 
 #include <string>
+#include <string_view>
 
 #include "command_line.h"
 
@@ -20,7 +21,7 @@ inline constexpr char kIconKey[] = "/I:";
 // If `key` (upper case) occurs in `parameter` in any letter case, overwrites `value` with
 // everything after its first occurrence, stripped of bytes 0x00 to 0x20 at both ends;
 // otherwise leaves `value` as it is.
-void ExtractOption(const std::string& parameter, const std::string& key, std::string& value);
+void ExtractOption(std::string_view parameter, std::string_view key, std::string& value);
 
 // Tries both keys on every parameter in turn, so the last parameter holding a key wins.
 Options ScanOptions(const ParameterList& parameters);
