@@ -98,7 +98,8 @@ class ShapeTest(unittest.TestCase):
 
     def test_carries_its_icon_and_version_record(self):
         # The budget holds with the resources in the file, not by leaving them out.
-        types = {entry.id for entry in self.pe.DIRECTORY_ENTRY_RESOURCE.entries}
+        directory = getattr(self.pe, "DIRECTORY_ENTRY_RESOURCE", None)
+        types = {entry.id for entry in directory.entries} if directory else set()
         self.assertLessEqual({RT_ICON, RT_GROUP_ICON, RT_VERSION}, types)
 
 
