@@ -82,6 +82,24 @@ void __verbose_terminate_handler() { std::abort(); }
 
 }  // namespace __gnu_cxx
 
+// The run-time's locks make their semaphores through the Unicode CreateSemaphoreW, which
+// is only a failing stub on Windows 95, 98 and ME. The program uses the ANSI functions
+// alone, so the run-time's import of it is answered here with the ANSI function; the
+// semaphores have no name, so nothing is lost.
+namespace {
+
+HANDLE WINAPI CreateUnnamedSemaphore(LPSECURITY_ATTRIBUTES attributes, LONG initial_count,
+                                     LONG maximum_count, LPCWSTR) {
+  return CreateSemaphoreA(attributes, initial_count, maximum_count, nullptr);
+}
+
+}  // namespace
+
+extern "C" {
+[[gnu::used]] decltype(&CreateUnnamedSemaphore) create_semaphore_w_import
+    __asm__("__imp__CreateSemaphoreW@16") = CreateUnnamedSemaphore;
+}
+
 namespace popnote {
 
 static_assert(static_cast<uint32_t>(LocaleItem::kDateSeparator) == LOCALE_SDATE);
