@@ -57,7 +57,8 @@ def imports(pe):
 
 def is_wide_variant(name):
     # Windows names the UTF-16 variant of a function that takes texts with a capital W
-    # after the base name, as in MessageBoxW; no other user32 name ends that way.
+    # after the base name, as in MessageBoxW; no other kernel32 or user32 name ends that
+    # way.
     return re.fullmatch(r"[A-Za-z_]*[a-z0-9]W", name) is not None
 
 
@@ -111,13 +112,16 @@ class ImportTest(unittest.TestCase):
     def test_only_kernel32_user32_and_msvcrt(self):
         self.assertEqual(set(self.imports), ALLOWED_DLLS)
 
-    def test_user32_texts_go_through_the_ansi_variants(self):
-        user32 = self.imports["user32.dll"]
-        self.assertEqual([name for name in user32 if is_wide_variant(name)], [])
-        self.assertLessEqual(ANSI_USER32_FUNCTIONS, set(user32))
+    def test_texts_go_through_the_ansi_variants(self):
+        for dll in ["kernel32.dll", "user32.dll"]:
+            with self.subTest(dll=dll):
+                wide = [name for name in self.imports[dll] if is_wide_variant(name)]
+                self.assertEqual(wide, [])
+        self.assertLessEqual(ANSI_USER32_FUNCTIONS, set(self.imports["user32.dll"]))
 
     def test_wide_variant_names(self):
         for name, wide in [("MessageBoxW", True), ("CharNextW", True), ("wsprintfW", True),
+                           ("CreateSemaphoreW", True), ("CreateSemaphoreA", False),
                            ("MessageBoxA", False), ("MessageBeep", False),
                            ("ShowWindow", False), ("GetDC", False), ("SetWindowRgn", False)]:
             with self.subTest(name=name):
