@@ -17,9 +17,9 @@ constexpr uint32_t kLanguageKorean = 0x12;
 
 constexpr const char* kEnglishShortMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr const char* kEnglishLongMonths[12] = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* kEnglishLongMonths[12] = {"January",   "February", "March",    "April",
+                                                "May",       "June",     "July",     "August",
+                                                "September", "October",  "November", "December"};
 constexpr const char* kEnglishShortDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kEnglishLongDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                              "Thursday", "Friday", "Saturday"};
@@ -44,7 +44,9 @@ LocaleItem DayItem(LocaleItem monday, size_t day_of_week) {
   return Nth(monday, (day_of_week + 6) % 7);
 }
 
-bool IsLetter(char byte, char lower_case) { return byte == lower_case || byte == lower_case - 0x20; }
+bool IsLetter(char byte, char lower_case) {
+  return byte == lower_case || byte == lower_case - 0x20;
+}
 
 bool StartsWithLetters(const std::string& text, size_t at, char lower_case, size_t count) {
   if (text.size() - at < count) return false;
@@ -125,10 +127,9 @@ FormatSettings ReadFormatSettings(Platform& platform) {
       LocaleText(platform, LocaleItem::kDateSeparator, kSeparatorBufferSize, "/");
   settings.time_separator =
       LocaleText(platform, LocaleItem::kTimeSeparator, kSeparatorBufferSize, ":");
-  settings.short_date_picture =
-      ApplyCalendar(LocaleText(platform, LocaleItem::kShortDate, kTextBufferSize, "m/d/yy"),
-                    LocaleNumber(platform, LocaleItem::kCalendarType, 1), platform.LocaleId(),
-                    platform);
+  settings.short_date_picture = ApplyCalendar(
+      LocaleText(platform, LocaleItem::kShortDate, kTextBufferSize, "m/d/yy"),
+      LocaleNumber(platform, LocaleItem::kCalendarType, 1), platform.LocaleId(), platform);
   settings.long_time_picture =
       LongTimePicture(LocaleNumber(platform, LocaleItem::kTimeLeadingZero, 0),
                       LocaleNumber(platform, LocaleItem::kTimeFormat, 0),
@@ -139,12 +140,12 @@ FormatSettings ReadFormatSettings(Platform& platform) {
     settings.short_month_names[month] =
         LocaleText(platform, Nth(LocaleItem::kAbbrevMonthName1, month), kTextBufferSize,
                    kEnglishShortMonths[month]);
-    settings.long_month_names[month] = LocaleText(
-        platform, Nth(LocaleItem::kMonthName1, month), kTextBufferSize, kEnglishLongMonths[month]);
+    settings.long_month_names[month] = LocaleText(platform, Nth(LocaleItem::kMonthName1, month),
+                                                  kTextBufferSize, kEnglishLongMonths[month]);
   }
   for (size_t day = 0; day < 7; ++day) {
-    settings.short_day_names[day] = LocaleText(
-        platform, DayItem(LocaleItem::kAbbrevDayName1, day), kTextBufferSize, kEnglishShortDays[day]);
+    settings.short_day_names[day] = LocaleText(platform, DayItem(LocaleItem::kAbbrevDayName1, day),
+                                               kTextBufferSize, kEnglishShortDays[day]);
     settings.long_day_names[day] = LocaleText(platform, DayItem(LocaleItem::kDayName1, day),
                                               kTextBufferSize, kEnglishLongDays[day]);
   }

@@ -7,8 +7,8 @@
 
 namespace popnote {
 
-inline constexpr uint32_t kIconMask = 0xF0;           // MB_ICONMASK
-inline constexpr uint32_t kTopmostStyle = 0x40000;    // MB_TOPMOST
+inline constexpr uint32_t kIconMask = 0xF0;         // MB_ICONMASK
+inline constexpr uint32_t kTopmostStyle = 0x40000;  // MB_TOPMOST
 
 // The icon number written in the icon option; 0 when the text is not a number.
 int32_t IconNumber(const std::string& icon_text);

@@ -55,8 +55,8 @@ std::optional<int32_t> ReadInteger(std::string_view text) {
   const bool negative = !text.empty() && text.front() == '-';
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
   const size_t prefix = HexPrefixLength(text);
-  const std::optional<uint32_t> bits = prefix != 0 ? ReadHexDigits(text.substr(prefix))
-                                                   : ReadDecimalDigits(text, negative);
+  const std::optional<uint32_t> bits =
+      prefix != 0 ? ReadHexDigits(text.substr(prefix)) : ReadDecimalDigits(text, negative);
   if (!bits) return std::nullopt;
   // Negation and the signed reading wrap around in 32 bits, as the hexadecimal form asks.
   const uint32_t value = negative ? 0u - *bits : *bits;

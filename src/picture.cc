@@ -5,7 +5,9 @@
 namespace popnote {
 namespace {
 
-char UpperCase(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 0x20) : byte; }
+char UpperCase(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 0x20) : byte;
+}
 
 bool IsAsciiLetter(char byte) { return UpperCase(byte) >= 'A' && UpperCase(byte) <= 'Z'; }
 

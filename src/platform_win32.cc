@@ -96,8 +96,8 @@ HANDLE WINAPI CreateUnnamedSemaphore(LPSECURITY_ATTRIBUTES attributes, LONG init
 }  // namespace
 
 extern "C" {
-[[gnu::used]] decltype(&CreateUnnamedSemaphore) create_semaphore_w_import
-    __asm__("__imp__CreateSemaphoreW@16") = CreateUnnamedSemaphore;
+[[gnu::used]] decltype(&CreateUnnamedSemaphore) create_semaphore_w_import __asm__(
+    "__imp__CreateSemaphoreW@16") = CreateUnnamedSemaphore;
 }
 
 namespace popnote {

@@ -50,18 +50,24 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"QuotedBlank", "Popnote.exe a \" \" b", {"a", " ", "b"}},
         CutCase{"LoneQuoteAtEnd", "Popnote.exe a \"", {"a"}},
         CutCase{"LoneQuoteThenBlanks", "Popnote.exe a \"  ", {"a", "  "}},
-        CutCase{"UnclosedQuoteKeepsTrailingBlanks", "Popnote.exe /M:\"unbalanced text  ",
+        CutCase{"UnclosedQuoteKeepsTrailingBlanks",
+                "Popnote.exe /M:\"unbalanced text  ",
                 {"/M:unbalanced text  "}},
-        CutCase{"BackslashDoesNotEscape", "Popnote.exe \"C:\\Temp\\\" /M:x", {"C:\\Temp\\", "/M:x"}},
+        CutCase{
+            "BackslashDoesNotEscape", "Popnote.exe \"C:\\Temp\\\" /M:x", {"C:\\Temp\\", "/M:x"}},
         CutCase{"OptionGluedToProgramName", "\"C:\\My Apps\\Popnote.exe\"/M:x y", {"y"}},
-        CutCase{"UnquotedProgramPathWithBlank", "C:\\Program Files\\App\\Popnote.exe /M:x",
+        CutCase{"UnquotedProgramPathWithBlank",
+                "C:\\Program Files\\App\\Popnote.exe /M:x",
                 {"Files\\App\\Popnote.exe", "/M:x"}},
-        CutCase{"ControlBytesSeparate", "Popnote.exe a\tb\rc\nd\x01" "e\x1f" "f", {"a", "b", "c", "d", "e", "f"}},
+        CutCase{"ControlBytesSeparate",
+                "Popnote.exe a\tb\rc\nd\x01"
+                "e\x1f"
+                "f",
+                {"a", "b", "c", "d", "e", "f"}},
         CutCase{"ControlBytesInsideQuotes", "Popnote.exe \"a\tb\r\nc\"", {"a\tb\r\nc"}},
         CutCase{"HighBytesAreOrdinary", "Popnote.exe \x7f\xa0\xff", {"\x7f\xa0\xff"}},
         CutCase{"RunsOfBlanksAndEmptyPairs", "Popnote.exe  \"\" \t\"\"\"\"  x  \"\"", {"x"}},
-        CutCase{"EmptyLine", "", {}},
-        CutCase{"ProgramNameOnly", "Popnote.exe", {}},
+        CutCase{"EmptyLine", "", {}}, CutCase{"ProgramNameOnly", "Popnote.exe", {}},
         CutCase{"TrailingBlanksGiveNothing", "Popnote.exe x   ", {"x"}}),
     [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
