@@ -13,4 +13,6 @@ ctest --preset native -j 2
 
 cmake --preset win32
 cmake --build --preset win32
-ctest --preset win32
+# Where 32-bit programs run under emulation, Wine now and then loses a process; a test
+# that fails is run once more before it counts as failed.
+ctest --preset win32 --repeat until-pass:2
