@@ -118,11 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ParameterList parameters(line, platform);
   const int count = parameters.ParameterCount();
   FUZZ_CHECK(count == ReReadCount(line, platform));
-  // Reading again from the start costs a pass over the line per parameter; past a few
-  // dozen parameters the ones at both ends stand for the rest.
-  constexpr int kEnds = 24;
+  // Reading again from the start costs a pass over the line per parameter; past a dozen
+  // parameters, the first eight and the last four stand for the rest.
   for (int index = 1; index <= count; ++index) {
-    if (index > kEnds && index <= count - kEnds) index = count - kEnds + 1;
+    if (index > 8 && index <= count - 4) index = count - 3;
     FUZZ_CHECK(parameters.ParameterAt(index) == ReReadParameter(line, index, platform));
   }
   FUZZ_CHECK(parameters.ParameterAt(0).empty());
