@@ -22,9 +22,18 @@ cd "$root"
 targets=(cut_command_line extract_option read_integer render_picture)
 if [[ $# -gt 0 ]]; then targets=("$@"); fi
 
-# libFuzzer's run-time library comes with clang's compiler-rt package.
-if ! compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; then
-  apt-get install -y libclang-rt-14-dev >/dev/null
+# clang 14, and libFuzzer's run-time library from its compiler-rt package.
+missing=()
+command -v clang++ >/dev/null || missing+=(clang)
+compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
+  missing+=(libclang-rt-14-dev)
+if [[ ${#missing[@]} -gt 0 ]]; then
+  sudo=()
+  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -q >/dev/null
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    "${missing[@]}" >/dev/null
 fi
 
 cmake --preset fuzz >/dev/null
