@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds Popnote and runs every test: the unit tests of the portable core on Linux, then
-# the tests of the real Popnote.exe (its resources and footprint, and end to end under
-# Wine on a virtual display).
+# Builds Popnote and runs every test: the unit tests of the portable core on Linux and a
+# short run of each fuzz target, then the tests of the real Popnote.exe (its resources
+# and footprint, and end to end under Wine on a virtual display).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,6 +10,8 @@ scripts/setup.sh
 cmake --preset native
 cmake --build --preset native
 ctest --preset native -j 2
+
+tests/fuzz/run-fuzzers.sh "${POPNOTE_FUZZ_SECONDS:-15}"
 
 cmake --preset win32
 cmake --build --preset win32
