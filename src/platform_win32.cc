@@ -21,6 +21,12 @@ void* failed_allocation_caller = nullptr;
 unsigned allocation_count = 0;
 #endif
 
+// Every way of running out of memory ends here, with the address that asked for it.
+[[noreturn]] void ThrowOutOfMemory(void* caller) {
+  failed_allocation_caller = caller;
+  throw std::bad_alloc();
+}
+
 }  // namespace
 
 // Allocation failures are reported with the address in the program that asked for the
@@ -29,14 +35,10 @@ unsigned allocation_count = 0;
 // at link time.
 [[gnu::noinline]] void* operator new(std::size_t size) {
 #ifdef POPNOTE_FAIL_ALLOCATION
-  if (++allocation_count == POPNOTE_FAIL_ALLOCATION) {
-    failed_allocation_caller = __builtin_return_address(0);
-    throw std::bad_alloc();
-  }
+  if (++allocation_count == POPNOTE_FAIL_ALLOCATION) ThrowOutOfMemory(__builtin_return_address(0));
 #endif
   if (void* block = std::malloc(size != 0 ? size : 1)) return block;
-  failed_allocation_caller = __builtin_return_address(0);
-  throw std::bad_alloc();
+  ThrowOutOfMemory(__builtin_return_address(0));
 }
 
 void operator delete(void* block) noexcept { std::free(block); }
@@ -51,19 +53,14 @@ namespace std {
 
 // A text or table that would outgrow the largest size it can have: memory that cannot
 // be had, reported like any other allocation that failed.
-[[gnu::noinline]] void __throw_bad_alloc() {
-  failed_allocation_caller = __builtin_return_address(0);
-  throw std::bad_alloc();
-}
+[[gnu::noinline]] void __throw_bad_alloc() { ThrowOutOfMemory(__builtin_return_address(0)); }
 
 [[gnu::noinline]] void __throw_bad_array_new_length() {
-  failed_allocation_caller = __builtin_return_address(0);
-  throw std::bad_alloc();
+  ThrowOutOfMemory(__builtin_return_address(0));
 }
 
 [[gnu::noinline]] void __throw_length_error(const char*) {
-  failed_allocation_caller = __builtin_return_address(0);
-  throw std::bad_alloc();
+  ThrowOutOfMemory(__builtin_return_address(0));
 }
 
 // A null text or a position past the end of one: a fault in the program, which ends it
