@@ -18,21 +18,27 @@ FailureOrigin Origin(const std::string& module_path, uint32_t offset) {
   return origin;
 }
 
-TEST(FailureReportTest, NamesClassModuleAddressAndMessage) {
-  const FailureReport report("EOutOfMemory", Origin("C:\\Pellarion\\Popnote.exe", 0x1234),
+class FailureReportTest : public testing::Test {
+ protected:
+  FakePlatform platform;
+};
+
+TEST_F(FailureReportTest, NamesClassModuleAddressAndMessage) {
+  const FailureReport report(platform, "EOutOfMemory", Origin("C:\\Pellarion\\Popnote.exe", 0x1234),
                              "Out of memory");
   EXPECT_STREQ(report.text,
                "Exception EOutOfMemory in module Popnote.exe at 00001234.\r\nOut of memory.\r\n");
 }
 
-TEST(FailureReportTest, MessageEndingWithFullStopGetsNoSecond) {
-  const FailureReport report("EOutOfMemory", Origin("Popnote.exe", 0x10), "Out of memory.");
+TEST_F(FailureReportTest, MessageEndingWithFullStopGetsNoSecond) {
+  const FailureReport report(platform, "EOutOfMemory", Origin("Popnote.exe", 0x10),
+                             "Out of memory.");
   EXPECT_STREQ(report.text,
                "Exception EOutOfMemory in module Popnote.exe at 00000010.\r\nOut of memory.\r\n");
 }
 
-TEST(FailureReportTest, EmptyMessageIsAFullStop) {
-  const FailureReport report("EOutOfMemory", Origin("Popnote.exe", 0), "");
+TEST_F(FailureReportTest, EmptyMessageIsAFullStop) {
+  const FailureReport report(platform, "EOutOfMemory", Origin("Popnote.exe", 0), "");
   EXPECT_STREQ(report.text, "Exception EOutOfMemory in module Popnote.exe at 00000000.\r\n.\r\n");
 }
 
@@ -41,10 +47,13 @@ struct ModuleCase {
   std::string module_name;
 };
 
-class FailureReportModuleTest : public testing::TestWithParam<ModuleCase> {};
+class FailureReportModuleTest : public testing::TestWithParam<ModuleCase> {
+ protected:
+  FakePlatform platform;
+};
 
 TEST_P(FailureReportModuleTest, NamesTheFileAfterTheLastBackslash) {
-  const FailureReport report("E", Origin(GetParam().module_path, 1), "m");
+  const FailureReport report(platform, "E", Origin(GetParam().module_path, 1), "m");
   EXPECT_EQ(std::string(report.text),
             "Exception E in module " + GetParam().module_name + " at 00000001.\r\nm.\r\n");
 }
@@ -61,10 +70,13 @@ struct OffsetCase {
   const char* digits;
 };
 
-class FailureReportOffsetTest : public testing::TestWithParam<OffsetCase> {};
+class FailureReportOffsetTest : public testing::TestWithParam<OffsetCase> {
+ protected:
+  FakePlatform platform;
+};
 
 TEST_P(FailureReportOffsetTest, WritesEightUpperCaseHexDigits) {
-  const FailureReport report("E", Origin("P.exe", GetParam().offset), "m");
+  const FailureReport report(platform, "E", Origin("P.exe", GetParam().offset), "m");
   EXPECT_EQ(std::string(report.text),
             std::string("Exception E in module P.exe at ") + GetParam().digits + ".\r\nm.\r\n");
 }
@@ -76,22 +88,31 @@ INSTANTIATE_TEST_SUITE_P(Offsets, FailureReportOffsetTest,
                                          OffsetCase{0xFFFFFFFF, "FFFFFFFF"},
                                          OffsetCase{0x10, "00000010"}));
 
-TEST(FailureReportTest, LongestModulePathFitsWhole) {
+TEST_F(FailureReportTest, LongestModulePathFitsWhole) {
   const std::string name(260, 'p');
-  const FailureReport report("EOutOfMemory", Origin(name, 0x1234), "Out of memory");
+  const FailureReport report(platform, "EOutOfMemory", Origin(name, 0x1234), "Out of memory");
   EXPECT_EQ(std::string(report.text),
             "Exception EOutOfMemory in module " + name + " at 00001234.\r\nOut of memory.\r\n");
 }
 
-TEST(FailureReportTest, TooLongTextIsCutAndStaysEnded) {
+TEST_F(FailureReportTest, TooLongTextIsCutAndStaysEnded) {
   const std::string failure_class(400, 'c');
   const std::string message(400, 'm');
-  const FailureReport report(failure_class.c_str(), Origin(std::string(260, 'p'), 1),
+  const FailureReport report(platform, failure_class.c_str(), Origin(std::string(260, 'p'), 1),
                              message.c_str());
   const size_t length = strnlen(report.text, sizeof report.text);
   ASSERT_EQ(length, sizeof report.text - 1);
   EXPECT_EQ(std::string(report.text), "Exception " + failure_class + " in module " +
                                           std::string(sizeof report.text - 1 - 10 - 400 - 11, 'p'));
+}
+
+// In code page 932 the second byte of a double-byte character may be 0x5C, the code of
+// the backslash: ソフト.exe is 83 5C 83 74 83 67 2E 65 78 65.
+TEST_F(FailureReportTest, DoubleByteModuleNameKeepsTrailBytesThatLookLikeBackslashes) {
+  platform.is_lead_byte = IsShiftJisLeadByte;
+  const std::string name = "\x83\x5C\x83\x74\x83\x67.exe";
+  const FailureReport report(platform, "E", Origin("C:\\\x83\x5C\\" + name, 1), "m");
+  EXPECT_EQ(std::string(report.text), "Exception E in module " + name + " at 00000001.\r\nm.\r\n");
 }
 
 TEST(ReportOutOfMemoryTest, ShowsTheReportFromTheFailuresOrigin) {

@@ -16,9 +16,11 @@ inline constexpr uint32_t kFailureStyle = 0x2010;  // MB_OK | MB_ICONHAND | MB_T
 
 // The report's text, built in place because memory may have run out: the failure's class,
 // the module's file name (without its folder), the address in the module and the message,
-// ending with a full stop.
+// ending with a full stop. The module's path is stepped through by whole characters, as
+// the platform steps them.
 struct FailureReport {
-  FailureReport(const char* failure_class, const FailureOrigin& origin, const char* message);
+  FailureReport(Platform& platform, const char* failure_class, const FailureOrigin& origin,
+                const char* message);
 
   char text[512];
 };

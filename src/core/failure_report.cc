@@ -31,20 +31,27 @@ class BoundedText {
   size_t length_ = 0;
 };
 
-const char* FileNamePart(const char* path) {
-  const char* backslash = std::strrchr(path, '\\');
-  return backslash != nullptr ? backslash + 1 : path;
+// The part of `path` after its last backslash. A double-byte character is stepped over
+// whole: its trail byte may be 0x5C, the backslash's code, as in the Japanese ソ (83 5C).
+const char* FileNamePart(const char* path, Platform& platform) {
+  const char* name = path;
+  for (const char* position = path; *position != '\0';) {
+    const char* next = platform.NextChar(position);
+    if (*position == '\\') name = next;
+    position = next;
+  }
+  return name;
 }
 
 }  // namespace
 
-FailureReport::FailureReport(const char* failure_class, const FailureOrigin& origin,
-                             const char* message) {
+FailureReport::FailureReport(Platform& platform, const char* failure_class,
+                             const FailureOrigin& origin, const char* message) {
   BoundedText report(text, sizeof text);
   report.Append("Exception ");
   report.Append(failure_class);
   report.Append(" in module ");
-  report.Append(FileNamePart(origin.module_path));
+  report.Append(FileNamePart(origin.module_path, platform));
   report.Append(" at ");
   report.AppendHex8(origin.offset);
   report.Append(".\r\n");
@@ -55,7 +62,7 @@ FailureReport::FailureReport(const char* failure_class, const FailureOrigin& ori
 }
 
 void ReportOutOfMemory(Platform& platform) {
-  const FailureReport report("EOutOfMemory", platform.OriginOfFailure(), "Out of memory");
+  const FailureReport report(platform, "EOutOfMemory", platform.OriginOfFailure(), "Out of memory");
   platform.ShowMessageBox(report.text, kFailureCaption, kFailureStyle);
 }
 
