@@ -1,0 +1,134 @@
+#include "platform_gtk.h"
+
+#include <dlfcn.h>
+#include <gtk/gtk.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "argument_line.h"
+#include "failed_allocation.h"
+#include "utf8_stepping.h"
+
+namespace popnote {
+namespace {
+
+// There is no Windows version to ask for on Linux: the query fails, as it does on a
+// system that cannot answer it.
+constexpr uint32_t kNoPlatformId = 0;
+// The pictures made from the POSIX locale hold no era letters, so no language rule of
+// the core applies to them: the locale reads as the neutral one.
+constexpr uint32_t kNeutralLocale = 0;
+
+constexpr uint32_t kIconMask = 0xF0;
+
+// The message type, and with it the icon, for the style's icon group.
+GtkMessageType MessageType(uint32_t style) {
+  switch (style & kIconMask) {
+    case 0x10:
+      return GTK_MESSAGE_ERROR;
+    case 0x20:
+      return GTK_MESSAGE_QUESTION;
+    case 0x30:
+      return GTK_MESSAGE_WARNING;
+    case 0x40:
+      return GTK_MESSAGE_INFO;
+    default:
+      return GTK_MESSAGE_OTHER;
+  }
+}
+
+const char* FileNamePart(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+}  // namespace
+
+GtkPlatform::GtkPlatform(int argument_count, const char* const* arguments)
+    : argument_count_(argument_count), arguments_(arguments) {}
+
+const char* GtkPlatform::CommandLine() {
+  if (!command_line_) command_line_ = CommandLineFromArguments(argument_count_, arguments_);
+  return command_line_->c_str();
+}
+
+const char* GtkPlatform::NextChar(const char* position) { return NextUtf8Char(position); }
+
+uint32_t GtkPlatform::PlatformId() { return kNoPlatformId; }
+
+LocalTime GtkPlatform::Now() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return LocalTime{
+      static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
+      static_cast<uint16_t>(local.tm_wday),        static_cast<uint16_t>(local.tm_mday),
+      static_cast<uint16_t>(local.tm_hour),        static_cast<uint16_t>(local.tm_min),
+      static_cast<uint16_t>(local.tm_sec),         static_cast<uint16_t>(now.tv_nsec / 1000000)};
+}
+
+uint32_t GtkPlatform::LocaleId() { return kNeutralLocale; }
+
+std::optional<std::string> GtkPlatform::LocaleInfo(LocaleItem item, size_t buffer_size) {
+  if (!locale_items_) locale_items_ = MapLocaleItems(ReadPosixTimeLocale());
+  return ReadLocaleItem(*locale_items_, item, buffer_size);
+}
+
+// The Gregorian calendar is the only one, so there are no era texts to give.
+std::optional<std::string> GtkPlatform::EraText(const LocalTime&, const char*) {
+  return std::nullopt;
+}
+
+void GtkPlatform::OpenDisplay() {
+  if (display_open_) return;
+  // Keeping a window above the others is an X window manager's service; Wayland has no
+  // such request.
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) throw NoDisplayError();
+  display_open_ = true;
+}
+
+void GtkPlatform::Beep() {
+  OpenDisplay();
+  GdkDisplay* display = gdk_display_get_default();
+  gdk_display_beep(display);
+  gdk_display_flush(display);
+}
+
+void GtkPlatform::ShowMessageBox(const char* text, const char* caption, uint32_t style) {
+  OpenDisplay();
+  // GTK takes UTF-8 only: a byte that starts no character shows as a replacement mark.
+  gchar* valid_text = g_utf8_make_valid(text, -1);
+  // The text goes in as an argument of "%s", so it is shown as written, never as markup.
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, MessageType(style),
+                                             GTK_BUTTONS_OK, "%s", valid_text);
+  g_free(valid_text);
+  gtk_window_set_title(GTK_WINDOW(dialog), caption);
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  // Lets the display take the window down before the program goes on or ends.
+  while (gtk_events_pending()) gtk_main_iteration();
+}
+
+FailureOrigin GtkPlatform::OriginOfFailure() {
+  FailureOrigin origin = {};
+  const void* caller = FailedAllocationCaller();
+  Dl_info module = {};
+  if (caller != nullptr && dladdr(caller, &module) != 0 && module.dli_fname != nullptr) {
+    g_strlcpy(origin.module_path, FileNamePart(module.dli_fname), sizeof origin.module_path);
+    origin.offset = static_cast<uint32_t>(static_cast<const char*>(caller) -
+                                          static_cast<const char*>(module.dli_fbase));
+    return origin;
+  }
+  char path[sizeof origin.module_path] = {};
+  if (readlink("/proc/self/exe", path, sizeof path - 1) > 0) {
+    g_strlcpy(origin.module_path, FileNamePart(path), sizeof origin.module_path);
+  }
+  return origin;
+}
+
+}  // namespace popnote
