@@ -23,20 +23,36 @@ constexpr uint32_t kNeutralLocale = 0;
 
 constexpr uint32_t kIconMask = 0xF0;
 
-// The message type, and with it the icon, for the style's icon group.
-GtkMessageType MessageType(uint32_t style) {
+// The kind of message for the style's icon group, with the icon that shows it.
+struct MessageKind {
+  GtkMessageType type;
+  const char* icon_name;  // null for no icon
+};
+
+MessageKind KindOf(uint32_t style) {
   switch (style & kIconMask) {
     case 0x10:
-      return GTK_MESSAGE_ERROR;
+      return {GTK_MESSAGE_ERROR, "dialog-error"};
     case 0x20:
-      return GTK_MESSAGE_QUESTION;
+      return {GTK_MESSAGE_QUESTION, "dialog-question"};
     case 0x30:
-      return GTK_MESSAGE_WARNING;
+      return {GTK_MESSAGE_WARNING, "dialog-warning"};
     case 0x40:
-      return GTK_MESSAGE_INFO;
+      return {GTK_MESSAGE_INFO, "dialog-information"};
     default:
-      return GTK_MESSAGE_OTHER;
+      return {GTK_MESSAGE_OTHER, nullptr};
   }
+}
+
+// A message dialog names its kind but shows no icon unless it is given one; the call
+// that gives it one is marked deprecated, yet it is the dialog's own place for it.
+void ShowIcon(GtkWidget* dialog, const char* icon_name) {
+  if (icon_name == nullptr) return;
+  GtkWidget* image = gtk_image_new_from_icon_name(icon_name, GTK_ICON_SIZE_DIALOG);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_widget_show(image);
 }
 
 const char* FileNamePart(const char* path) {
@@ -103,9 +119,11 @@ void GtkPlatform::ShowMessageBox(const char* text, const char* caption, uint32_t
   // GTK takes UTF-8 only: a byte that starts no character shows as a replacement mark.
   gchar* valid_text = g_utf8_make_valid(text, -1);
   // The text goes in as an argument of "%s", so it is shown as written, never as markup.
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, MessageType(style),
-                                             GTK_BUTTONS_OK, "%s", valid_text);
+  const MessageKind kind = KindOf(style);
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kind.type, GTK_BUTTONS_OK,
+                                             "%s", valid_text);
   g_free(valid_text);
+  ShowIcon(dialog, kind.icon_name);
   gtk_window_set_title(GTK_WINDOW(dialog), caption);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_dialog_run(GTK_DIALOG(dialog));

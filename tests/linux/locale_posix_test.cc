@@ -1,0 +1,285 @@
+#include "locale_posix.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "fake_platform.h"
+#include "format_settings.h"
+#include "timestamp.h"
+#include "utf8_stepping.h"
+
+namespace popnote {
+namespace {
+
+// The fake platform with UTF-8 stepping and the neutral locale id, as on Linux.
+class LinuxLikePlatform : public FakePlatform {
+ public:
+  explicit LinuxLikePlatform(const LocaleItems& items) {
+    locale = items;
+    locale_id = 0;
+  }
+  const char* NextChar(const char* position) override { return NextUtf8Char(position); }
+};
+
+constexpr LocalTime kSundayMorning = {2024, 6, 0, 9, 9, 4, 5, 0};  // 9 June 2024, 09:04:05
+
+std::string TimestampLine(const LocaleItems& items, const LocalTime& time = kSundayMorning) {
+  LinuxLikePlatform platform(items);
+  return TimestampText(time, ReadFormatSettings(platform), platform);
+}
+
+std::optional<std::string> Item(const LocaleItems& items, LocaleItem item) {
+  const auto found = items.find(item);
+  if (found == items.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::string> Expected(const char* value) {
+  return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+// The nl_langinfo strings of a locale that the mapping reads; the names that a row does
+// not give are question marks.
+struct Formats {
+  const char* date;          // D_FMT
+  const char* time;          // T_FMT
+  const char* time_12_hour;  // T_FMT_AMPM
+  const char* am;
+  const char* pm;
+  const char* sunday;
+  const char* abbrev_sunday;
+  const char* june;
+  const char* abbrev_june;
+};
+
+PosixTimeLocale MakeLocale(const Formats& formats) {
+  PosixTimeLocale locale;
+  locale.date_format = formats.date;
+  locale.time_format = formats.time;
+  locale.time_format_12_hour = formats.time_12_hour;
+  locale.am_text = formats.am;
+  locale.pm_text = formats.pm;
+  locale.day_names.fill("?");
+  locale.abbrev_day_names.fill("?");
+  locale.month_names.fill("?");
+  locale.abbrev_month_names.fill("?");
+  locale.day_names[0] = formats.sunday;
+  locale.abbrev_day_names[0] = formats.abbrev_sunday;
+  locale.month_names[5] = formats.june;
+  locale.abbrev_month_names[5] = formats.abbrev_june;
+  return locale;
+}
+
+// The items the mapping gives; a null item is missing, so that the core's fallback
+// applies.
+struct Items {
+  const char* short_date;
+  const char* date_separator;
+  const char* time_separator;
+  const char* time_format;  // "0" for a 12-hour clock
+  const char* leading_zero;
+  const char* marker_position;  // "1" when the marker comes before the time
+};
+
+struct LocaleCase {
+  const char* name;
+  Formats formats;
+  Items items;
+  const char* line;  // the timestamp line of kSundayMorning
+};
+
+void PrintTo(const LocaleCase& locale_case, std::ostream* out) { *out << locale_case.name; }
+
+class InstalledLocaleTest : public testing::TestWithParam<LocaleCase> {};
+
+TEST_P(InstalledLocaleTest, GivesTheItemsAndTheLine) {
+  const LocaleItems items = MapLocaleItems(MakeLocale(GetParam().formats));
+  const Items& expected = GetParam().items;
+  EXPECT_EQ(Item(items, LocaleItem::kShortDate), Expected(expected.short_date));
+  EXPECT_EQ(Item(items, LocaleItem::kDateSeparator), Expected(expected.date_separator));
+  EXPECT_EQ(Item(items, LocaleItem::kTimeSeparator), Expected(expected.time_separator));
+  EXPECT_EQ(Item(items, LocaleItem::kTimeFormat), Expected(expected.time_format));
+  EXPECT_EQ(Item(items, LocaleItem::kTimeLeadingZero), Expected(expected.leading_zero));
+  EXPECT_EQ(Item(items, LocaleItem::kTimeMarkerPosition), Expected(expected.marker_position));
+  EXPECT_EQ(Item(items, LocaleItem::kCalendarType), "1");
+  EXPECT_EQ(TimestampLine(items), GetParam().line);
+}
+
+// D_FMT, T_FMT, T_FMT_AMPM, AM_STR, PM_STR and the names as glibc 2.36 gives them.
+INSTANTIATE_TEST_SUITE_P(
+    Glibc, InstalledLocaleTest,
+    testing::Values(
+        LocaleCase{
+            "C",
+            {"%m/%d/%y", "%H:%M:%S", "%I:%M:%S %p", "AM", "PM", "Sunday", "Sun", "June", "Jun"},
+            {"mm/dd/yy", "/", ":", "1", "1", "0"},
+            "06/09/24 09:04:05"},
+        LocaleCase{"en_US",
+                   {"%m/%d/%Y", "%r", "%I:%M:%S %p", "AM", "PM", "Sunday", "Sun", "June", "Jun"},
+                   {"mm/dd/yyyy", "/", ":", "0", "1", "0"},
+                   "06/09/2024 09:04:05 AM"},
+        LocaleCase{"en_GB",
+                   {"%d/%m/%y", "%T", "%l:%M:%S %P %Z", "am", "pm", "Sunday", "Sun", "June", "Jun"},
+                   {"dd/mm/yy", "/", ":", "1", "1", "0"},
+                   "09/06/24 09:04:05"},
+        LocaleCase{"de_DE",
+                   {"%d.%m.%Y", "%T", "", "", "", "Sonntag", "So", "Juni", "Jun"},
+                   {"dd/mm/yyyy", ".", ":", "1", "1", nullptr},
+                   "09.06.2024 09:04:05"},
+        LocaleCase{"fr_FR",
+                   {"%d/%m/%Y", "%T", "", "", "", "dimanche", "dim.", "juin", "juin"},
+                   {"dd/mm/yyyy", "/", ":", "1", "1", nullptr},
+                   "09/06/2024 09:04:05"},
+        LocaleCase{"ru_RU",
+                   {"%d.%m.%Y", "%T", "", "", "", "Воскресенье", "Вс", "июня", "июн"},
+                   {"dd/mm/yyyy", ".", ":", "1", "1", nullptr},
+                   "09.06.2024 09:04:05"},
+        // A separator of more than one byte does not fit the separator's buffer: the
+        // date's literal text stays in the picture, and the time takes the default ':'.
+        LocaleCase{"ja_JP",
+                   {"%Y年%m月%d日", "%H時%M分%S秒", "%p%I時%M分%S秒", "午前", "午後", "日曜日",
+                    "日", "6月", " 6月"},
+                   {"yyyy年mm月dd日", "年", "時", "1", "1", "1"},
+                   "2024年06月09日 09:04:05"},
+        LocaleCase{"ko_KR",
+                   {"%Y년 %m월 %d일", "%H시 %M분 %S초", "%p %I시 %M분 %S초", "오전", "오후",
+                    "일요일", "일", "6월", " 6월"},
+                   {"yyyy년 mm월 dd일", "년 ", "시 ", "1", "1", "1"},
+                   "2024년 06월 09일 09:04:05"},
+        LocaleCase{"zh_CN",
+                   {"%Y年%m月%d日", "%H时%M分%S秒", "%p %I时%M分%S秒", "上午", "下午", "星期日",
+                    "日", "六月", "6月"},
+                   {"yyyy年mm月dd日", "年", "时", "1", "1", "1"},
+                   "2024年06月09日 09:04:05"},
+        // A 12-hour clock with the marker before the time, and a day name in the date.
+        LocaleCase{"zh_HK",
+                   {"%Y年%m月%d日 %A", "%p %I時%M分%S秒 %Z", "%p %I:%M:%S", "上午", "下午",
+                    "星期日", "日", "六月", "6月"},
+                   {"yyyy年mm月dd日 dddd", "年", "時", "0", "1", "1"},
+                   "2024年06月09日 星期日 上午 09:04:05"},
+        // Right to left; names in the date, and the hour without its zero.
+        LocaleCase{"ar_SA",
+                   {"%A %e %B %Y", "%k:%M:%S", "%k:%M:%S", "", "", "الأحد", "ح", "يونيو", "يونيو"},
+                   {"dddd/d/mmmm/yyyy", " ", ":", "1", "0", nullptr},
+                   "الأحد 9 يونيو 2024 9:04:05"},
+        LocaleCase{"ar_EG",
+                   {"%d %b, %Y", "%Z %I:%M:%S %p", "%Z %I:%M:%S %p", "ص", "م", "الأحد", "ح",
+                    "يونيو", "يون"},
+                   {"dd/mmm, yyyy", " ", ":", "0", "1", "0"},
+                   "09 يون, 2024 09:04:05 ص"},
+        LocaleCase{"so_SO",
+                   {"%d/%m/%Y", "%l:%M:%S %p", "%l:%M:%S %p", "subaxnimo", "galabnimo", "Axad",
+                    "Axd", "Lix", "Lix"},
+                   {"dd/mm/yyyy", "/", ":", "0", "0", "0"},
+                   "09/06/2024 9:04:05 subaxnimo"},
+        LocaleCase{
+            "ca_ES",
+            {"%-d/%-m/%y", "%T", "", "a. m.", "p. m.", "diumenge", "dg.", "de juny", "de juny"},
+            {"d/m/yy", "/", ":", "1", "1", nullptr},
+            "9/6/24 09:04:05"},
+        LocaleCase{"nb_NO",
+                   {"%d. %b %Y", "kl. %H.%M %z", "", "", "", "søndag", "sø.", "juni", "juni"},
+                   {"dd. mmm yyyy", ". ", ".", "1", "1", nullptr},
+                   "09. juni 2024 09.04.05"},
+        // Letters in the literal text are quoted, so that they are not read as tokens.
+        LocaleCase{"eu_ES",
+                   {"%a, %Y.eko %bren %da", "%T", "", "", "", "igandea", "ig.", "ekaina", "eka"},
+                   {"ddd, yyyy\".eko \"mmm\"ren \"dd\"a\"", ", ", ":", "1", "1", nullptr},
+                   "ig., 2024.eko ekaren 09a 09:04:05"},
+        // The Buddhist era's year has no picture token: the core's default picture applies.
+        LocaleCase{
+            "th_TH",
+            {"%d/%m/%Ey", "%H:%M:%S", "%I:%M:%S %p", "AM", "PM", "อาทิตย์", "อา.", "มิถุนายน", "มิ.ย."},
+            {nullptr, "/", ":", "1", "1", "0"},
+            "6/9/24 09:04:05"}));
+
+// Formats that no installed locale has, for the paths that the table does not take.
+struct FormatCase {
+  const char* name;
+  const char* date;
+  const char* time;
+  const char* time_12_hour;
+  const char* line;  // the timestamp line of kSundayMorning
+};
+
+void PrintTo(const FormatCase& format_case, std::ostream* out) { *out << format_case.name; }
+
+class FormatTest : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatTest, GivesTheLine) {
+  const FormatCase& format = GetParam();
+  const LocaleItems items = MapLocaleItems(MakeLocale(
+      {format.date, format.time, format.time_12_hour, "AM", "PM", "Sunday", "Sun", "June", "Jun"}));
+  EXPECT_EQ(TimestampLine(items), format.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Unusual, FormatTest,
+    testing::Values(
+        FormatCase{"EmptyDateTakesTheDefaultPicture", "", "%T", "", "6/9/24 09:04:05"},
+        // The separator is still the locale's.
+        FormatCase{"UnknownConversionTakesTheDefaultPicture", "%d.%m.%Y %Z", "%T", "",
+                   "6.9.24 09:04:05"},
+        FormatCase{"QuotesInLiteralText", "%Y \"%m\" 'd' %d", "%T", "",
+                   "2024 \"06\" 'd' 09 09:04:05"},
+        FormatCase{"SeparatorThatIsALetter", "%dx%mx%Y", "%T", "", "09x06x2024 09:04:05"},
+        FormatCase{"PercentSigns", "%d%%%m%", "%T", "", "09%06% 09:04:05"},
+        FormatCase{"IsoDateAndClockLetters", "%F", "%R", "", "2024-06-09 09:04:05"},
+        FormatCase{"DateLetterD", "%D", "%H%M%S", "", "06/09/24 090405"},
+        FormatCase{"TwelveHourWithoutItsOwnFormat", "%D", "%r", "", "06/09/24 09:04:05 AM"},
+        FormatCase{"HourWithoutPadding", "%D", "%-I:%M:%S %p", "", "06/09/24 9:04:05 AM"},
+        FormatCase{"HourPaddedWithZero", "%D", "%0k:%M:%S", "", "06/09/24 09:04:05"},
+        // No hour: the core's default clock, 12-hour without a zero, marker after.
+        FormatCase{"NoHour", "%D", "%M:%S", "", "06/09/24 9:04:05 AM"},
+        FormatCase{"NamesUpperCaseFlagIgnored", "%^a %e %^b", "%T", "", "Sun 9 Jun 09:04:05"}));
+
+TEST(LocaleNamesTest, DaysCountFromSundayAndMonthsFromJanuary) {
+  PosixTimeLocale locale =
+      MakeLocale({"%A %a %B %b", "%T", "", "", "", "Sonntag", "So", "Juni", "Jun"});
+  locale.day_names[1] = "Montag";
+  locale.day_names[6] = "Samstag";
+  locale.month_names[0] = "Januar";
+  locale.abbrev_month_names[11] = "Dez";
+  const LocaleItems items = MapLocaleItems(locale);
+  EXPECT_EQ(Item(items, LocaleItem::kDayName1), "Montag");
+  EXPECT_EQ(Item(items, static_cast<LocaleItem>(0x2F)), "Samstag");
+  EXPECT_EQ(Item(items, static_cast<LocaleItem>(0x30)), "Sonntag");
+  EXPECT_EQ(Item(items, static_cast<LocaleItem>(0x37)), "So");
+  EXPECT_EQ(Item(items, LocaleItem::kMonthName1), "Januar");
+  EXPECT_EQ(Item(items, static_cast<LocaleItem>(0x4F)), "Dez");
+  EXPECT_EQ(TimestampLine(items), "Sonntag So Juni Jun 09:04:05");
+}
+
+TEST(LocaleNamesTest, EmptyTextsFallBackToTheDefaults) {
+  const LocaleItems items =
+      MapLocaleItems(MakeLocale({"%A %B", "%I:%M:%S %p", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(Item(items, LocaleItem::kAmText), std::nullopt);
+  EXPECT_EQ(TimestampLine(items), "Sunday June 09:04:05 am");
+}
+
+// The timestamp is cut at 256 bytes; a name of two-byte characters is never split.
+TEST(LocaleNamesTest, CutNeverSplitsACharacter) {
+  std::string long_name;
+  for (int i = 0; i < 100; ++i) long_name += "ä";
+  const LocaleItems items = MapLocaleItems(
+      MakeLocale({"%e %B %B", "%T", "", "", "", "Sunday", "Sun", long_name.c_str(), "Jun"}));
+  const std::string line = TimestampLine(items);
+  EXPECT_EQ(line.size(), 255u);
+  EXPECT_EQ(line.substr(line.size() - 2), "ä");
+}
+
+TEST(ReadLocaleItemTest, FailsWhenMissingOrTooLongForTheBuffer) {
+  const LocaleItems items = {{LocaleItem::kDateSeparator, "."},
+                             {LocaleItem::kTimeSeparator, "時"},
+                             {LocaleItem::kAmText, ""}};
+  EXPECT_EQ(ReadLocaleItem(items, LocaleItem::kDateSeparator, 2), ".");
+  EXPECT_EQ(ReadLocaleItem(items, LocaleItem::kTimeSeparator, 2), std::nullopt);
+  EXPECT_EQ(ReadLocaleItem(items, LocaleItem::kTimeSeparator, 4), "時");
+  EXPECT_EQ(ReadLocaleItem(items, LocaleItem::kAmText, 1), "");
+  EXPECT_EQ(ReadLocaleItem(items, LocaleItem::kPmText, 256), std::nullopt);
+}
+
+}  // namespace
+}  // namespace popnote

@@ -1,0 +1,67 @@
+#include "utf8_stepping.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace popnote {
+namespace {
+
+// The lengths of the characters that stepping finds in `text`, front to back.
+std::vector<size_t> CharacterLengths(const std::string& text) {
+  std::vector<size_t> lengths;
+  const char* position = text.c_str();
+  while (*position != '\0') {
+    const char* next = NextUtf8Char(position);
+    lengths.push_back(static_cast<size_t>(next - position));
+    position = next;
+  }
+  return lengths;
+}
+
+struct SteppingCase {
+  const char* name;
+  std::string text;
+  std::vector<size_t> lengths;
+};
+
+void PrintTo(const SteppingCase& stepping_case, std::ostream* out) { *out << stepping_case.name; }
+
+class Utf8SteppingTest : public testing::TestWithParam<SteppingCase> {};
+
+TEST_P(Utf8SteppingTest, StepsByWholeSequences) {
+  EXPECT_EQ(CharacterLengths(GetParam().text), GetParam().lengths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Utf8SteppingTest,
+    testing::Values(SteppingCase{"Ascii", "a /", {1, 1, 1}},
+                    SteppingCase{"TwoBytes", "\xC3\xA9x", {2, 1}},
+                    SteppingCase{"ThreeBytes", "\xE9\x9B\xBB\xE6\xBA\x90", {3, 3}},
+                    SteppingCase{"FourBytes", "\xF0\x9F\x98\x80!", {4, 1}},
+                    SteppingCase{"HighestCodePoint", "\xF4\x8F\xBF\xBF", {4}},
+                    SteppingCase{"StrayContinuationByte", "\x80\xBF", {1, 1}},
+                    SteppingCase{"OverlongTwoBytes", "\xC0\x80\xC1\xBF", {1, 1, 1, 1}},
+                    SteppingCase{"OverlongThreeBytes", "\xE0\x80\x80", {1, 1, 1}},
+                    SteppingCase{"Surrogate", "\xED\xA0\x80", {1, 1, 1}},
+                    SteppingCase{"AboveTheLastCodePoint", "\xF4\x90\x80\x80", {1, 1, 1, 1}},
+                    SteppingCase{"ByteThatStartsNothing", "\xF5\xFF", {1, 1}},
+                    SteppingCase{"CutShortByAnotherCharacter",
+                                 "\xE9\x9B"
+                                 "a",
+                                 {1, 1, 1}},
+                    SteppingCase{"CutShortByTheEnd", "\xF0\x9F\x98", {1, 1, 1}},
+                    // A latin-1 text: each accented byte stands alone.
+                    SteppingCase{"Latin1",
+                                 "Stra\xDF"
+                                 "e",
+                                 {1, 1, 1, 1, 1, 1}}));
+
+TEST(Utf8SteppingTest, StaysOnTheTerminatingZero) {
+  const char text[] = "";
+  EXPECT_EQ(NextUtf8Char(text), text);
+}
+
+}  // namespace
+}  // namespace popnote

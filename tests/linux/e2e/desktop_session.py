@@ -1,0 +1,107 @@
+"""A virtual X display with a session bus, on which GTK programs can be started and read
+back through the accessibility interface (AT-SPI).
+
+Xvfb picks a free display number of its own; the session bus and everything it starts
+(the accessibility bus among them) run in a process group of their own. Both are ended
+when the session ends, also when a test fails.
+"""
+
+import os
+import select
+import signal
+import subprocess
+import tempfile
+import time
+
+START_TIMEOUT = 20
+
+
+def _read_line(stream, timeout, what):
+    ready, _, _ = select.select([stream], [], [], timeout)
+    if not ready:
+        raise RuntimeError(f"{what} did not start within {timeout} s")
+    line = stream.readline()
+    if not line:
+        raise RuntimeError(f"{what} ended before it started")
+    return line.decode().strip()
+
+
+class DesktopSession:
+    def __init__(self):
+        self.processes = []
+        self.env = None
+        self.scratch = tempfile.TemporaryDirectory(prefix="popnote-e2e-")
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def _spawn(self, command, **options):
+        process = subprocess.Popen(command, start_new_session=True, **options)
+        self.processes.append(process)
+        return process
+
+    def _start(self):
+        read_end, write_end = os.pipe()
+        self._spawn(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as display_number:
+            display = ":" + _read_line(display_number, START_TIMEOUT, "Xvfb")
+        bus = self._spawn(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        address = _read_line(bus.stdout, START_TIMEOUT, "dbus-daemon")
+        runtime = os.path.join(self.scratch.name, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.scratch.name,
+            "DISPLAY": display,
+            "DBUS_SESSION_BUS_ADDRESS": address,
+            "XDG_RUNTIME_DIR": runtime,
+            "LANG": "C.UTF-8",
+            "TZ": os.environ.get("TZ", "UTC"),
+            "NO_AT_BRIDGE": "0",
+        }
+        # pyatspi finds the accessibility bus through the session bus of this process.
+        os.environ.update(self.env)
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for process in self.processes:
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait(timeout=5)
+            if process.stdout:
+                process.stdout.close()
+        self.processes = []
+        self.scratch.cleanup()
+
+
+def wait_for(condition, timeout, interval=0.1):
+    """Polls `condition` until it gives a true value, which is returned; None on timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            return None
+        time.sleep(interval)
