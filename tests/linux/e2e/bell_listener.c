@@ -1,5 +1,6 @@
 /* Reports what happens on an X display, one line each, in the order the display saw it:
- * "bell" when a bell rings, "map" when a top-level window is mapped. Prints "ready" once
+ * "bell" when a bell rings, "map WINDOW" when a top-level window is mapped, with the
+ * window's id in hexadecimal. Prints "ready" once
  * it is listening. Runs until it is killed or the display goes away. */
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -28,7 +29,7 @@ int main(void) {
     if (event.type == xkb_event && ((XkbEvent*)&event)->any.xkb_type == XkbBellNotify) {
       puts("bell");
     } else if (event.type == MapNotify) {
-      puts("map");
+      printf("map 0x%lx\n", event.xmap.window);
     }
     fflush(stdout);
   }

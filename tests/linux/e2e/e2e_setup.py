@@ -1,0 +1,24 @@
+"""What every end-to-end test file shares: the programs under test, from the environment
+that CTest sets, and one desktop session for the whole file."""
+
+import os
+import unittest
+
+from desktop_session import DesktopSession
+from popnote_run import DisplayEvents
+
+POPNOTE = os.environ["POPNOTE"]
+BELL_LISTENER = os.environ["POPNOTE_BELL_LISTENER"]
+
+
+class SessionTestCase(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = DesktopSession().__enter__()
+        cls.addClassCleanup(cls.session.close)
+        cls.events = DisplayEvents(cls.session, BELL_LISTENER)
+
+    def env(self, **changes):
+        env = dict(self.session.env)
+        env.update(changes)
+        return env

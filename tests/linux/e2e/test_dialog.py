@@ -1,0 +1,64 @@
+"""The dialog of the real popnote on a virtual display: title, text, icon, button,
+keep-above, the bell before it, and the exit code after OK."""
+
+import unittest
+
+from e2e_setup import POPNOTE, SessionTestCase
+from popnote_run import run_popnote
+
+
+def message_of(box):
+    """The text under the timestamp line and the empty line."""
+    _, separator, message = box.text.partition("\r\n\r\n")
+    assert separator, f"no empty line in {box.text!r}"
+    return message
+
+
+class DialogTest(SessionTestCase):
+    def test_box_as_the_suite_shows_it(self):
+        run = run_popnote(self.session, self.events, POPNOTE, ["/M:Mains power lost", "/I:48"])
+        self.assertEqual(run.box.title, "Pellarion")
+        self.assertEqual(run.box.icon, "Warning")
+        self.assertEqual(message_of(run.box), "Mains power lost")
+        self.assertRegex(run.box.text, r"^[^\r\n]+\r\n\r\nMains power lost$")
+        self.assertEqual(run.box.buttons, ["OK"])
+        self.assertIn("_NET_WM_STATE_ABOVE", run.box.window_state)
+        self.assertEqual(run.exit_code, 0)
+        self.assertEqual(run.stderr, "")
+
+    def test_bell_rings_once_before_the_box(self):
+        run = run_popnote(self.session, self.events, POPNOTE, ["/M:Test"])
+        self.assertEqual(run.events, ["bell", "map"])
+
+    def test_icons(self):
+        cases = [("16", "Error"), ("32", "Question"), ("48", "Warning"), ("64", "Information"),
+                 ("$30", "Warning"), ("0x40", "Information"), ("17", "Error"), ("256", ""),
+                 ("-1", ""), ("abc", ""), ("1 6", ""), ("", "")]
+        for icon_text, icon in cases:
+            with self.subTest(icon_text=icon_text):
+                run = run_popnote(self.session, self.events, POPNOTE,
+                                  ["/M:Test", "/I:" + icon_text])
+                self.assertEqual(run.box.icon, icon)
+                self.assertEqual(run.box.title, "Pellarion")
+                self.assertEqual(run.box.buttons, ["OK"])
+                self.assertEqual(run.exit_code, 0)
+
+    def test_message_text_is_shown_as_written(self):
+        cases = [
+            (["/M:<b>bold</b> & <i>x</i>"], "<b>bold</b> & <i>x</i>"),
+            (["/M:Überlast – 電源異常 😀"], "Überlast – 電源異常 😀"),
+            ([b"/M:Latin-1 Stra\xdfe"], "Latin-1 Stra\ufffde"),
+            (["/M:first", "x/m:  second  ", "other"], "second"),
+            (["/M:one/M:two"], "one/M:two"),
+            (['/M:"Power fail" now'], "Power fail now"),
+            (["/M:line 1\nline 2"], "line 1\nline 2"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                run = run_popnote(self.session, self.events, POPNOTE, arguments)
+                self.assertEqual(message_of(run.box), message)
+                self.assertEqual(run.exit_code, 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
