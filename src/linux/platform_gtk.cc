@@ -22,6 +22,7 @@ constexpr uint32_t kNoPlatformId = 0;
 constexpr uint32_t kNeutralLocale = 0;
 
 constexpr uint32_t kIconMask = 0xF0;
+constexpr uint32_t kTopmost = 0x00040000;  // MB_TOPMOST: the popup has it, the failure report not
 
 // The kind of message for the style's icon group, with the icon that shows it.
 struct MessageKind {
@@ -125,7 +126,7 @@ void GtkPlatform::ShowMessageBox(const char* text, const char* caption, uint32_t
   g_free(valid_text);
   ShowIcon(dialog, kind.icon_name);
   gtk_window_set_title(GTK_WINDOW(dialog), caption);
-  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), (style & kTopmost) != 0);
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
   // Lets the display take the window down before the program goes on or ends.

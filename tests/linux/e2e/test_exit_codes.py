@@ -1,0 +1,98 @@
+"""How the real popnote ends: silently without a message, with one line on standard error
+without a display, after the box for the longest argument list the system allows, and
+after the failure report when memory runs out."""
+
+import os
+import subprocess
+import unittest
+
+from e2e_setup import POPNOTE, SessionTestCase
+from popnote_run import EXIT_TIMEOUT, run_popnote
+
+OUT_OF_MEMORY = os.environ["POPNOTE_OUT_OF_MEMORY"]
+
+
+def unused_display():
+    """A display number that no X server on this machine listens on."""
+    number = 4000
+    while os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+        number += 1
+    return f":{number}"
+
+
+def fits(arguments, env):
+    """Whether the system starts popnote with these arguments and environment."""
+    try:
+        subprocess.run([POPNOTE, *arguments], env=env, timeout=EXIT_TIMEOUT,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return True
+    except OSError:  # E2BIG: the list is too long
+        return False
+
+
+def filler(total_bytes):
+    """Parameters without options, with blanks in them, taking `total_bytes` bytes of the
+    argument area (each argument's terminating zero and its pointer included)."""
+    piece = "no option here " * 6 + "x"  # 97 bytes, 106 with zero and pointer
+    count, left = divmod(total_bytes, len(piece) + 1 + 8)
+    arguments = [piece] * count
+    if left > 9:
+        arguments.append("y" * (left - 9))
+    return arguments
+
+
+class ExitCodeTest(SessionTestCase):
+    def test_nothing_to_show(self):
+        cases = [[], ["/I:48"], ["/M:"], ["/M:   ", "/I:16"], ["/M:abc", "/M:"], ["other"]]
+        for arguments in cases:
+            with self.subTest(arguments=arguments):
+                run = run_popnote(self.session, self.events, POPNOTE, arguments,
+                                  expect_box=False)
+                self.assertEqual(run.exit_code, 0)
+                self.assertEqual(run.stderr, "")
+                self.assertEqual(run.events, [], "no bell and no window")
+
+    def test_without_a_display(self):
+        no_display = dict(self.session.env)
+        del no_display["DISPLAY"]
+        cases = [("unset", no_display), ("unused", self.env(DISPLAY=unused_display()))]
+        for name, env in cases:
+            with self.subTest(display=name):
+                run = run_popnote(self.session, self.events, POPNOTE, ["/M:Mains power lost"],
+                                  env=env, expect_box=False)
+                self.assertEqual(run.exit_code, 1)
+                self.assertRegex(run.stderr, r"^popnote: [^\n]*display[^\n]*\n$")
+                run = run_popnote(self.session, self.events, POPNOTE, ["/I:48"], env=env,
+                                  expect_box=False)
+                self.assertEqual((run.exit_code, run.stderr), (0, ""))
+
+    def test_longest_argument_list(self):
+        tail = ["/M:Longest list", "/I:64"]
+        # The same sizes without an option, so that the probes show nothing.
+        probe_tail = ["/X:Longest list", "/J:64"]
+        low, high = 0, 4 * 1024 * 1024
+        while high - low > 1:
+            middle = (low + high) // 2
+            if fits([*filler(middle), *probe_tail], self.session.env):
+                low = middle
+            else:
+                high = middle
+        self.assertFalse(fits([*filler(low + 120), *probe_tail], self.session.env))
+        run = run_popnote(self.session, self.events, POPNOTE, [*filler(low), *tail])
+        self.assertEqual(run.box.text.partition("\r\n\r\n")[2], "Longest list")
+        self.assertEqual(run.box.icon, "Information")
+        self.assertEqual(run.exit_code, 0)
+
+    def test_failure_report_when_memory_runs_out(self):
+        run = run_popnote(self.session, self.events, OUT_OF_MEMORY, ["/M:Mains power lost"])
+        self.assertEqual(run.box.title, "Application Error")
+        self.assertEqual(run.box.icon, "Error")
+        self.assertEqual(run.box.buttons, ["OK"])
+        self.assertNotIn("_NET_WM_STATE_ABOVE", run.box.window_state)
+        self.assertRegex(run.box.text, r"^Exception EOutOfMemory in module [^\r\n/\\]+ at "
+                                       r"[0-9A-F]{8}\.\r\nOut of memory\.\r\n$")
+        self.assertEqual(run.exit_code, 1)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
