@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Popnote and runs every test: the unit tests of the portable core on Linux and a
-# short run of each fuzz target, then the tests of the real Popnote.exe (its resources
+# short run of each fuzz target, the tests of popnote for Linux (its platform's logic, and
+# end to end on a virtual display), then the tests of the real Popnote.exe (its resources
 # and footprint, and end to end under Wine on a virtual display).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,6 +13,11 @@ cmake --build --preset native
 ctest --preset native -j 2
 
 tests/fuzz/run-fuzzers.sh "${POPNOTE_FUZZ_SECONDS:-15}"
+
+# popnote for Linux: unit tests of its platform, and end to end on a virtual display.
+cmake --preset linux
+cmake --build --preset linux
+ctest --preset linux -j 2
 
 cmake --preset win32
 cmake --build --preset win32
