@@ -6,6 +6,7 @@ Xvfb picks a free display number of its own; the session bus and everything it s
 when the session ends, also when a test fails.
 """
 
+import ctypes
 import os
 import select
 import signal
@@ -14,6 +15,13 @@ import tempfile
 import time
 
 START_TIMEOUT = 20
+PR_SET_PDEATHSIG = 1
+
+
+def _end_with_parent():
+    """Has the kernel end the process when the test's process ends, even if that ends
+    without closing the session (killed, or aborted inside a library)."""
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def _read_line(stream, timeout, what):
@@ -44,7 +52,8 @@ class DesktopSession:
         self.close()
 
     def _spawn(self, command, **options):
-        process = subprocess.Popen(command, start_new_session=True, **options)
+        process = subprocess.Popen(command, start_new_session=True,
+                                   preexec_fn=_end_with_parent, **options)
         self.processes.append(process)
         return process
 
@@ -57,22 +66,23 @@ class DesktopSession:
         os.close(write_end)
         with os.fdopen(read_end, "rb") as display_number:
             display = ":" + _read_line(display_number, START_TIMEOUT, "Xvfb")
-        bus = self._spawn(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        address = _read_line(bus.stdout, START_TIMEOUT, "dbus-daemon")
         runtime = os.path.join(self.scratch.name, "runtime")
         os.mkdir(runtime, 0o700)
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": self.scratch.name,
             "DISPLAY": display,
-            "DBUS_SESSION_BUS_ADDRESS": address,
             "XDG_RUNTIME_DIR": runtime,
             "LANG": "C.UTF-8",
             "TZ": os.environ.get("TZ", "UTC"),
-            "NO_AT_BRIDGE": "0",
         }
+        # The bus hands its environment to what it starts: the accessibility bus keeps its
+        # socket in this session's runtime folder, apart from any other session's.
+        bus = self._spawn(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = _read_line(bus.stdout, START_TIMEOUT,
+                                                         "dbus-daemon")
         # pyatspi finds the accessibility bus through the session bus of this process.
         os.environ.update(self.env)
 

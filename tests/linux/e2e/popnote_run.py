@@ -2,11 +2,11 @@
 AT-SPI, the window's title and states through xprop, and the bells and window maps of
 the display through bell_listener."""
 
-import os
 import queue
 import subprocess
 import threading
 import time
+import warnings
 from dataclasses import dataclass, field
 
 from desktop_session import wait_for
@@ -56,6 +56,9 @@ class DisplayEvents:
 
 
 def _find_application(pid):
+    # Imported once the session's bus is in the environment, which pyatspi reads; its
+    # loader's ImportWarning says nothing about the program.
+    warnings.filterwarnings("ignore", category=ImportWarning)
     import pyatspi
     desktop = pyatspi.Registry.getDesktop(0)
     for index in range(desktop.childCount):
@@ -97,8 +100,9 @@ def _read_box(session, dialog, window):
         window_state=_xprop(session, window, "_NET_WM_STATE")), buttons
 
 
-def run_popnote(session, events, program, arguments, env=None, expect_box=True):
-    """Starts `program` with `arguments` (text or bytes), reads its box and presses OK."""
+def run_popnote(session, events, program, arguments, env=None, expect_box=True, on_box=None):
+    """Starts `program` with `arguments` (text or bytes), reads its box and presses OK;
+    `on_box` is called with the box's window id before OK is pressed."""
     events.take()
     process = subprocess.Popen([program, *arguments], env=env or session.env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -118,6 +122,8 @@ def run_popnote(session, events, program, arguments, env=None, expect_box=True):
             if not maps:
                 raise AssertionError("the dialog's window was never mapped")
             box, buttons = _read_box(session, application.getChildAtIndex(0), maps[0])
+            if on_box:
+                on_box(maps[0])
             if len(buttons) == 1:
                 buttons[0].queryAction().doAction(0)
         exit_code = process.wait(timeout=EXIT_TIMEOUT)
