@@ -6,16 +6,10 @@
 #include <vector>
 
 #include "command_line.h"
-#include "fake_platform.h"
-#include "utf8_stepping.h"
+#include "linux_fake_platform.h"
 
 namespace popnote {
 namespace {
-
-class Utf8Platform : public FakePlatform {
- public:
-  const char* NextChar(const char* position) override { return NextUtf8Char(position); }
-};
 
 struct ArgumentCase {
   const char* name;
@@ -34,7 +28,7 @@ TEST_P(ArgumentLineTest, RebuildsTheLineThatCutsIntoTheArguments) {
       CommandLineFromArguments(static_cast<int>(arguments.size()), arguments.data());
   EXPECT_EQ(line, GetParam().line);
 
-  Utf8Platform platform;
+  LinuxFakePlatform platform;
   const ParameterList list(line.c_str(), platform);
   std::vector<std::string> parameters;
   for (int index = 1; index <= list.ParameterCount(); ++index) {

@@ -5,28 +5,18 @@
 #include <optional>
 #include <string>
 
-#include "fake_platform.h"
 #include "format_settings.h"
+#include "linux_fake_platform.h"
 #include "timestamp.h"
-#include "utf8_stepping.h"
 
 namespace popnote {
 namespace {
 
-// The fake platform with UTF-8 stepping and the neutral locale id, as on Linux.
-class LinuxLikePlatform : public FakePlatform {
- public:
-  explicit LinuxLikePlatform(const LocaleItems& items) {
-    locale = items;
-    locale_id = 0;
-  }
-  const char* NextChar(const char* position) override { return NextUtf8Char(position); }
-};
-
 constexpr LocalTime kSundayMorning = {2024, 6, 0, 9, 9, 4, 5, 0};  // 9 June 2024, 09:04:05
 
 std::string TimestampLine(const LocaleItems& items, const LocalTime& time = kSundayMorning) {
-  LinuxLikePlatform platform(items);
+  LinuxFakePlatform platform;
+  platform.locale = items;
   return TimestampText(time, ReadFormatSettings(platform), platform);
 }
 
