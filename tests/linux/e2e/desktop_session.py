@@ -74,8 +74,10 @@ class DesktopSession:
             "DISPLAY": display,
             "XDG_RUNTIME_DIR": runtime,
             "LANG": "C.UTF-8",
-            "TZ": os.environ.get("TZ", "UTC"),
         }
+        # The programs tell the time in the same zone as the tests that check it.
+        if "TZ" in os.environ:
+            self.env["TZ"] = os.environ["TZ"]
         # The bus hands its environment to what it starts: the accessibility bus keeps its
         # socket in this session's runtime folder, apart from any other session's.
         bus = self._spawn(
