@@ -126,10 +126,10 @@ def run_popnote(session, events, program, arguments, env=None, expect_box=True, 
                 on_box(maps[0])
             if len(buttons) == 1:
                 buttons[0].queryAction().doAction(0)
-        exit_code = process.wait(timeout=EXIT_TIMEOUT)
+        _, stderr = process.communicate(timeout=EXIT_TIMEOUT)
         time.sleep(SETTLE)
         all_events = (seen if expect_box else []) + events.take()
-        return Run(exit_code, process.stderr.read().decode(errors="replace"), box,
+        return Run(process.returncode, stderr.decode(errors="replace"), box,
                    [line.split()[0] for line in all_events])
     finally:
         if process.poll() is None:
