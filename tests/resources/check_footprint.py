@@ -27,6 +27,7 @@ IMAGE_SUBSYSTEM_WINDOWS_GUI = 2
 RT_ICON = 3
 RT_GROUP_ICON = 14
 RT_VERSION = 16
+RT_MANIFEST = 24
 
 
 def load():
@@ -72,11 +73,11 @@ class ShapeTest(unittest.TestCase):
         # Debugging sections have long names, which a stripped file writes as "/n".
         self.assertEqual([name for name in names if name.startswith(("/", ".debug"))], [])
 
-    def test_carries_its_icon_and_version_record(self):
+    def test_carries_its_icon_version_record_and_manifest(self):
         # The budget holds with the resources in the file, not by leaving them out.
         directory = getattr(self.pe, "DIRECTORY_ENTRY_RESOURCE", None)
         types = {entry.id for entry in directory.entries} if directory else set()
-        self.assertLessEqual({RT_ICON, RT_GROUP_ICON, RT_VERSION}, types)
+        self.assertLessEqual({RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST}, types)
 
 
 class SizeTest(unittest.TestCase):
