@@ -18,3 +18,6 @@ cmake --build --preset win32
 # Where 32-bit programs run under emulation, Wine now and then loses a process; a test
 # that fails is run once more before it counts as failed.
 ctest --preset win32 --repeat until-pass:2
+
+# The release archive, built twice from two clones, must come out the same bytes.
+tests/release/reproducible_release.sh
