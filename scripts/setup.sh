@@ -11,7 +11,7 @@ as_root() {
 packages=(
   cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev
   libbenchmark-dev
-  g++-mingw-w64-i686 wine wine32:i386 wine32-preloader:i386 xvfb x11-apps netpbm
+  g++-mingw-w64-i686 wine wine32:i386 wine32-preloader:i386 fonts-wine xvfb x11-apps netpbm
   python3 python3-pefile icoutils qemu-user-static unzip
 )
 
