@@ -249,7 +249,8 @@ class VersionTest(unittest.TestCase):
 
 
 ASSEMBLY = "{urn:schemas-microsoft-com:asm.v1}"
-SECURITY = "{urn:schemas-microsoft-com:asm.v3}"
+ASSEMBLY_V2 = "{urn:schemas-microsoft-com:asm.v2}"
+ASSEMBLY_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
 SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
 SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
@@ -301,9 +302,11 @@ class ManifestTest(unittest.TestCase):
              "processorArchitecture": "*"})
 
     def test_runs_as_invoker(self):
-        level = self.only(self.root(), f"{SECURITY}trustInfo/{SECURITY}security/"
-                                       f"{SECURITY}requestedPrivileges/"
-                                       f"{SECURITY}requestedExecutionLevel")
+        # Windows XP reads trustInfo in the asm.v2 namespace; in the manifest's own
+        # namespace it fails to start the program.
+        level = self.only(self.root(), f"{ASSEMBLY_V2}trustInfo/{ASSEMBLY_V2}security/"
+                                       f"{ASSEMBLY_V3}requestedPrivileges/"
+                                       f"{ASSEMBLY_V3}requestedExecutionLevel")
         self.assertEqual((level.get("level"), level.get("uiAccess")), ("asInvoker", "false"))
 
     def test_supports_vista_to_11(self):
@@ -317,7 +320,7 @@ class ManifestTest(unittest.TestCase):
 
     def test_dpi_aware(self):
         settings = self.only(self.root(),
-                             f"{SECURITY}application/{SECURITY}windowsSettings")
+                             f"{ASSEMBLY_V3}application/{ASSEMBLY_V3}windowsSettings")
         self.assertEqual(self.only(settings, SETTINGS_2005 + "dpiAware").text, "true")
         awareness = self.only(settings, SETTINGS_2016 + "dpiAwareness").text
         self.assertEqual([value.strip() for value in awareness.split(",")],
