@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Popnote and runs every test: the unit tests of the portable core on Linux and a
-# short run of each fuzz target, then the tests of the real Popnote.exe (its resources
-# and footprint, and end to end under Wine on a virtual display).
+# short run of each fuzz target, then the tests of the real Popnote.exe (its resources,
+# imports and footprint, and end to end under Wine on a virtual display), and last that
+# the release archive is reproducible.
 set -euo pipefail
 cd "$(dirname "$0")"
 
