@@ -5,7 +5,8 @@
 #   ./run.sh "/M:Mains power lost" /I:48
 #
 # With a display, the box appears on it and waits for OK. Without one, the box is shown on
-# a virtual display, a screenshot of it is saved as a PNG, and OK is pressed.
+# a virtual display, a screenshot of it with its title bar is saved as a PNG, and OK is
+# pressed.
 set -euo pipefail
 cd "$(dirname "$0")"
 project=$PWD
@@ -25,7 +26,15 @@ if [ -n "${DISPLAY:-}" ] && xwd -root -silent >/dev/null 2>&1; then
 fi
 
 scratch=$(mktemp -d)
+# Xvfb runs no window manager, so nothing would draw the box's frame. Told that no window
+# manager decorates Popnote's windows, Wine draws the title bar with the caption itself.
+# The setting is Popnote's alone and is taken back at the end, so that on a desktop the
+# window manager draws the frame as usual.
+decorations='HKCU\Software\Wine\AppDefaults\Popnote.exe\X11 Driver'
 cleanup() {
+  if [ -n "${decorated_by_wine:-}" ]; then
+    wine reg delete "$decorations" /v Decorated /f >/dev/null 2>&1 || true
+  fi
   wineserver -k 2>/dev/null || true
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$scratch"
@@ -42,6 +51,11 @@ export DISPLAY=":$(cat "$scratch/display")"
 mkdir -p "$WINEPREFIX"
 wineserver -p >/dev/null 2>&1
 [ -d "$WINEPREFIX/drive_c" ] || wineboot -i >/dev/null 2>&1
+wine reg add "$decorations" /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
+decorated_by_wine=1
+# The cross on the close button is a letter of Wine's Marlett font, which Wine finds only
+# among the prefix's own fonts.
+cp -n /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 
 # The command line as the suite writes it: options with blanks in double quotes.
 line="Popnote.exe"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Popnote and runs every test: the unit tests of the portable core on Linux and a
 # short run of each fuzz target, the tests of popnote for Linux (its platform's logic, and
-# end to end on a virtual display), then the tests of the real Popnote.exe (its resources
-# and footprint, and end to end under Wine on a virtual display).
+# end to end on a virtual display), then the tests of the real Popnote.exe (its resources,
+# imports and footprint, and end to end under Wine on a virtual display), and last that
+# the release archive is reproducible.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -24,3 +25,6 @@ cmake --build --preset win32
 # Where 32-bit programs run under emulation, Wine now and then loses a process; a test
 # that fails is run once more before it counts as failed.
 ctest --preset win32 --repeat until-pass:2
+
+# The release archive, built twice from two clones, must come out the same bytes.
+tests/release/reproducible_release.sh

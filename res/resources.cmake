@@ -1,5 +1,6 @@
-# The resources of Popnote.exe: the application icon and the version record. The icon is
-# drawn as text in mainicon.txt and turned into an .ico file by make_icon.py.
+# The resources of Popnote.exe: the application icon, the version record and the
+# application manifest. The icon is drawn as text in mainicon.txt and turned into an .ico
+# file by make_icon.py; the version record and the manifest take the project's version.
 enable_language(RC)
 
 set(POPNOTE_PYTHON /usr/bin/python3 CACHE FILEPATH
@@ -14,10 +15,21 @@ add_custom_command(
   COMMENT "Drawing mainicon.ico"
   VERBATIM)
 
+configure_file(${CMAKE_CURRENT_LIST_DIR}/popnote_version.h.in
+               ${CMAKE_CURRENT_BINARY_DIR}/res/popnote_version.h @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/popnote.manifest.in
+               ${CMAKE_CURRENT_BINARY_DIR}/res/popnote.manifest @ONLY)
+
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/mainicon.rc PROPERTIES
-  INCLUDE_DIRECTORIES ${CMAKE_CURRENT_BINARY_DIR}/res
   OBJECT_DEPENDS ${popnote_icon})
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/manifest.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/res/popnote.manifest)
+set_source_files_properties(
+  ${CMAKE_CURRENT_LIST_DIR}/mainicon.rc ${CMAKE_CURRENT_LIST_DIR}/version.rc
+  ${CMAKE_CURRENT_LIST_DIR}/manifest.rc
+  PROPERTIES INCLUDE_DIRECTORIES ${CMAKE_CURRENT_BINARY_DIR}/res)
 target_sources(Popnote PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mainicon.rc
   ${CMAKE_CURRENT_LIST_DIR}/version.rc
+  ${CMAKE_CURRENT_LIST_DIR}/manifest.rc
   ${popnote_icon})

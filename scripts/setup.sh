@@ -11,8 +11,8 @@ as_root() {
 packages=(
   cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev
   libbenchmark-dev
-  g++-mingw-w64-i686 wine wine32:i386 wine32-preloader:i386 xvfb x11-apps netpbm
-  python3 python3-pefile icoutils qemu-user-static
+  g++-mingw-w64-i686 wine wine32:i386 wine32-preloader:i386 fonts-wine xvfb x11-apps netpbm
+  python3 python3-pefile icoutils qemu-user-static unzip
   libgtk-3-dev dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 x11-utils locales-all
 )
 

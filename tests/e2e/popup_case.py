@@ -5,14 +5,17 @@ Each test file is run as: test_x.py POPNOTE_EXE LAUNCH_EXE WORK_DIR [unittest ar
 """
 
 import datetime
+import os
+import re
 import sys
 import unittest
 
-from wine_session import WineSession
+from wine_session import WineSession, image_range
 
 IDOK = 1
 TOPMOST = 0x00040000
 NO_ICON, HAND, QUESTION, EXCLAMATION, ASTERISK = 0x00, 0x10, 0x20, 0x30, 0x40
+MB_OK_ICONHAND_TASKMODAL = 0x2010
 # The calls whose order and arguments the tests read from Wine's trace.
 TRACED = ["kernel32.GetVersionExA", "user32.MessageBeep", "kernel32.GetLocalTime",
           "user32.MessageBoxA"]
@@ -78,3 +81,23 @@ class PopupCase(unittest.TestCase):
     def assertTimestampIn(self, result, line_at):
         """The timestamp line is `line_at(t)` for a second t during the run."""
         self.assertIn(timestamp_line(result), [line_at(t) for t in seconds_of_run(result)])
+
+    def assertReportsOutOfMemory(self, result, program):
+        """The failure report of a build whose first allocation fails: one "Application
+        Error" box naming the module and an address inside it, then exit code 1."""
+        self.assertFalse(result.timed_out)
+        self.assertEqual(result.exit_code, 1)
+        self.assertEqual(len(result.boxes), 1)
+        box = result.boxes[0]
+        self.assertEqual(box["caption"], b"Application Error")
+        module = re.escape(os.path.basename(program).encode())
+        match = re.fullmatch(
+            rb"Exception EOutOfMemory in module " + module + rb" at ([0-9A-F]{8})\.\r\n"
+            rb"Out of memory\.\r\n", box["text"])
+        self.assertIsNotNone(match, box["text"])
+        # The address lies inside the program's image, counted from its start.
+        self.assertLess(int(match.group(1), 16), len(image_range(program)))
+        (arguments,) = result.traced_calls("user32.MessageBoxA")
+        self.assertEqual(int(arguments.split(",")[0], 16), 0)
+        self.assertRegex(arguments, r' "Application Error",[0-9a-f]{8}$')
+        self.assertEqual(int(arguments.rsplit(",", 1)[1], 16), MB_OK_ICONHAND_TASKMODAL)

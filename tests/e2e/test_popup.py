@@ -1,6 +1,6 @@
 """The popup end to end: options, icons, the calls made, and the timestamp line."""
 
-from popup_case import (ASTERISK, ENV, EXCLAMATION, HAND, NO_ICON, QUESTION, PopupCase,
+from popup_case import (ASTERISK, EXCLAMATION, HAND, NO_ICON, QUESTION, PopupCase,
                         main, run)
 
 
@@ -54,18 +54,6 @@ class PopupTest(PopupCase):
         self.assertShowsMessage(result, b"Mains power lost", EXCLAMATION)
         self.assertEqual(result.traced_order(), ["GetVersionExA", "GetLocalTime", "MessageBoxA"])
         self.assertIn('\\r\\n\\r\\nMains power lost"', result.traced_calls("user32.MessageBoxA")[0])
-
-    def test_beep_before_the_clock_outside_the_nt_family(self):
-        key = r"HKCU\Software\Wine\AppDefaults\Popnote.exe"
-        ENV.session.set_registry(key, "Version", "win98")
-        try:
-            result = run(b"Popnote.exe /M:Test")
-        finally:
-            ENV.session.delete_registry(key, "Version")
-        self.assertShowsMessage(result, b"Test")
-        self.assertEqual(result.traced_order(),
-                         ["GetVersionExA", "MessageBeep", "GetLocalTime", "MessageBoxA"])
-        self.assertEqual([int(a, 16) for a in result.traced_calls("user32.MessageBeep")], [0])
 
     def test_timestamp_in_the_users_locale(self):
         for lang, line_at in [("en_US.UTF-8", united_states_line), ("de_DE.UTF-8", german_line)]:

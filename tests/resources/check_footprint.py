@@ -1,7 +1,6 @@
 #!/usr/bin/python3
 """Checks the shape and the size of Popnote.exe: a stripped 32-bit GUI program for i386,
-at most 128 KiB with its resources, that imports from kernel32, user32 and msvcrt alone
-and calls the ANSI variants of the user-interface functions.
+at most 128 KiB with its resources (check_imports.py checks what it imports).
 
 Usage: check_footprint.py POPNOTE_EXE [LINKER_MAP] [unittest options]
 
@@ -25,41 +24,18 @@ SIZE_BUDGET = 128 * 1024
 IMAGE_FILE_MACHINE_I386 = 0x014C
 IMAGE_SUBSYSTEM_WINDOWS_GUI = 2
 
-ALLOWED_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll"}
-
-# The user32 functions the program hands its texts to, in the variant it must use.
-ANSI_USER32_FUNCTIONS = {"MessageBoxA", "CharNextA"}
-
 RT_ICON = 3
 RT_GROUP_ICON = 14
 RT_VERSION = 16
+RT_MANIFEST = 24
 
 
 def load():
     pe = pefile.PE(EXE_PATH, fast_load=True)
     pe.parse_data_directories(directories=[
-        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"],
         pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"],
     ])
     return pe
-
-
-def imports(pe):
-    """{dll name in lower case: [function names]}; an import by ordinal is '#n'."""
-    found = collections.defaultdict(list)
-    for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []):
-        dll = entry.dll.decode("ascii").lower()
-        for function in entry.imports:
-            name = function.name.decode("ascii") if function.name else "#%d" % function.ordinal
-            found[dll].append(name)
-    return found
-
-
-def is_wide_variant(name):
-    # Windows names the UTF-16 variant of a function that takes texts with a capital W
-    # after the base name, as in MessageBoxW; no other kernel32 or user32 name ends that
-    # way.
-    return re.fullmatch(r"[A-Za-z_]*[a-z0-9]W", name) is not None
 
 
 def largest_inputs(map_path, count=12):
@@ -97,35 +73,11 @@ class ShapeTest(unittest.TestCase):
         # Debugging sections have long names, which a stripped file writes as "/n".
         self.assertEqual([name for name in names if name.startswith(("/", ".debug"))], [])
 
-    def test_carries_its_icon_and_version_record(self):
+    def test_carries_its_icon_version_record_and_manifest(self):
         # The budget holds with the resources in the file, not by leaving them out.
         directory = getattr(self.pe, "DIRECTORY_ENTRY_RESOURCE", None)
         types = {entry.id for entry in directory.entries} if directory else set()
-        self.assertLessEqual({RT_ICON, RT_GROUP_ICON, RT_VERSION}, types)
-
-
-class ImportTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.imports = imports(load())
-
-    def test_only_kernel32_user32_and_msvcrt(self):
-        self.assertEqual(set(self.imports), ALLOWED_DLLS)
-
-    def test_texts_go_through_the_ansi_variants(self):
-        for dll in ["kernel32.dll", "user32.dll"]:
-            with self.subTest(dll=dll):
-                wide = [name for name in self.imports[dll] if is_wide_variant(name)]
-                self.assertEqual(wide, [])
-        self.assertLessEqual(ANSI_USER32_FUNCTIONS, set(self.imports["user32.dll"]))
-
-    def test_wide_variant_names(self):
-        for name, wide in [("MessageBoxW", True), ("CharNextW", True), ("wsprintfW", True),
-                           ("CreateSemaphoreW", True), ("CreateSemaphoreA", False),
-                           ("MessageBoxA", False), ("MessageBeep", False),
-                           ("ShowWindow", False), ("GetDC", False), ("SetWindowRgn", False)]:
-            with self.subTest(name=name):
-                self.assertEqual(is_wide_variant(name), wide)
+        self.assertLessEqual({RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST}, types)
 
 
 class SizeTest(unittest.TestCase):

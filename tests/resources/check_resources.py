@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Reads the icon, the version record and the constant texts back out of Popnote.exe.
+"""Reads the icon, the version record, the application manifest and the constant texts
+back out of Popnote.exe.
 
 Usage: check_resources.py POPNOTE_EXE [unittest options]
 """
@@ -7,6 +8,7 @@ Usage: check_resources.py POPNOTE_EXE [unittest options]
 import struct
 import sys
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 import pefile
 
@@ -15,7 +17,10 @@ EXE_PATH = None
 RT_ICON = 3
 RT_GROUP_ICON = 14
 RT_VERSION = 16
+RT_MANIFEST = 24
 LANGUAGE_ITALIAN = 1040
+# The manifest that the loader reads when it starts a program.
+CREATEPROCESS_MANIFEST_RESOURCE_ID = 1
 
 # The icon as it should look, top row first: a palette index per pixel, '.' transparent.
 ICON_ROWS = (
@@ -241,6 +246,85 @@ class VersionTest(unittest.TestCase):
         self.assertEqual([(key, value_type) for key, _, value_type, _ in variables],
                          [("Translation", 0)])
         self.assertEqual(struct.unpack("<HH", variables[0][1]), (0x0409, 1252))
+
+
+ASSEMBLY = "{urn:schemas-microsoft-com:asm.v1}"
+ASSEMBLY_V2 = "{urn:schemas-microsoft-com:asm.v2}"
+ASSEMBLY_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+
+# The systems the program declares it was made for, by the identifiers Windows gives them.
+SUPPORTED_OS = {
+    "{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Vista",
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "10 and 11",
+}
+
+
+class ManifestTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.manifests = resources(load(), RT_MANIFEST)
+
+    def root(self):
+        self.assertEqual([name for name, _, _ in self.manifests],
+                         [CREATEPROCESS_MANIFEST_RESOURCE_ID], "one manifest, read at start")
+        # Raises on text that is not well-formed XML.
+        root = ElementTree.fromstring(self.manifests[0][2])
+        self.assertEqual(root.tag, ASSEMBLY + "assembly")
+        self.assertEqual(root.get("manifestVersion"), "1.0")
+        return root
+
+    def only(self, parent, path):
+        found = parent.findall(path)
+        self.assertEqual(len(found), 1, path)
+        return found[0]
+
+    def test_identity_carries_the_file_version(self):
+        identity = self.only(self.root(), ASSEMBLY + "assemblyIdentity")
+        self.assertEqual(identity.get("type"), "win32")
+        self.assertEqual(identity.get("processorArchitecture"), "x86")
+        self.assertEqual(identity.get("version"), dict(VERSION_STRINGS)["FileVersion"])
+
+    def test_depends_on_common_controls_6(self):
+        dependency = self.only(
+            self.root(),
+            f"{ASSEMBLY}dependency/{ASSEMBLY}dependentAssembly/{ASSEMBLY}assemblyIdentity")
+        self.assertEqual(
+            {key: dependency.get(key) for key in
+             ["type", "name", "version", "publicKeyToken", "processorArchitecture"]},
+            {"type": "win32", "name": "Microsoft.Windows.Common-Controls",
+             "version": "6.0.0.0", "publicKeyToken": "6595b64144ccf1df",
+             "processorArchitecture": "*"})
+
+    def test_runs_as_invoker(self):
+        # Windows XP reads trustInfo in the asm.v2 namespace; in the manifest's own
+        # namespace it fails to start the program.
+        level = self.only(self.root(), f"{ASSEMBLY_V2}trustInfo/{ASSEMBLY_V2}security/"
+                                       f"{ASSEMBLY_V3}requestedPrivileges/"
+                                       f"{ASSEMBLY_V3}requestedExecutionLevel")
+        self.assertEqual((level.get("level"), level.get("uiAccess")), ("asInvoker", "false"))
+
+    def test_supports_vista_to_11(self):
+        entries = self.root().findall(
+            f"{COMPATIBILITY}compatibility/{COMPATIBILITY}application/"
+            f"{COMPATIBILITY}supportedOS")
+        self.assertEqual(sorted(SUPPORTED_OS[entry.get("Id")] for entry in entries
+                                if entry.get("Id") in SUPPORTED_OS),
+                         sorted(SUPPORTED_OS.values()))
+        self.assertEqual(len(entries), len(SUPPORTED_OS))
+
+    def test_dpi_aware(self):
+        settings = self.only(self.root(),
+                             f"{ASSEMBLY_V3}application/{ASSEMBLY_V3}windowsSettings")
+        self.assertEqual(self.only(settings, SETTINGS_2005 + "dpiAware").text, "true")
+        awareness = self.only(settings, SETTINGS_2016 + "dpiAwareness").text
+        self.assertEqual([value.strip() for value in awareness.split(",")],
+                         ["PerMonitorV2", "System"])
 
 
 class ConstantTextsTest(unittest.TestCase):
