@@ -97,22 +97,15 @@ class WineSession:
 
     def __enter__(self):
         self._start_display()
-        # A persistent server, started with its output in a file: Wine's service processes
-        # inherit the output of the command that starts the server and keep it open.
         os.makedirs(self.prefix, exist_ok=True)
         self._log = open(os.path.join(self.work_dir, "wineserver.log"), "wb")
-        # Fails harmlessly when a server for the prefix is already running.
-        subprocess.run(["wineserver", "-p"], env=self.env, stdout=self._log,
-                       stderr=subprocess.STDOUT)
+        self._start_server()
         if not os.path.isdir(os.path.join(self.prefix, "drive_c")):
             self._wine(["wineboot", "-i"], timeout=1800)
         return self
 
     def __exit__(self, *exc):
-        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=self.env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=120)
+        self._stop_server()
         self._log.close()
         if self._xvfb:
             self._xvfb.terminate()
@@ -131,13 +124,36 @@ class WineSession:
             raise RuntimeError("Xvfb did not start")
         self.env["DISPLAY"] = ":" + number
 
-    def _wine(self, arguments, env=None, timeout=900, stderr_path=os.devnull):
+    def _start_server(self):
+        # A persistent server, started with its output in a file: Wine's service processes
+        # inherit the output of the command that starts the server and keep it open.
+        # Fails harmlessly when a server for the prefix is already running.
+        subprocess.run(["wineserver", "-p"], env=self.env, stdout=self._log,
+                       stderr=subprocess.STDOUT)
+
+    def _stop_server(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
+
+    def _wine(self, arguments, env=None, timeout=300, stderr_path=os.devnull):
+        """Runs one Wine command and returns its exit code. Where Wine runs under QEMU,
+        the wineserver now and then crashes and the next command waits for it forever:
+        a command that overruns its time is run once more, under a new server."""
         if env is None:
             env = dict(self.env)
             env["LANG"] = env["LC_ALL"] = self._lang
-        with open(os.devnull, "wb") as out, open(stderr_path, "wb") as err:
-            return subprocess.run(["wine"] + arguments, env=env, stdout=out, stderr=err,
-                                  timeout=timeout).returncode
+        for attempt in range(2):
+            with open(os.devnull, "wb") as out, open(stderr_path, "wb") as err:
+                try:
+                    return subprocess.run(["wine"] + arguments, env=env, stdout=out,
+                                          stderr=err, timeout=timeout).returncode
+                except subprocess.TimeoutExpired:
+                    if attempt == 1:
+                        raise
+            self._stop_server()
+            self._start_server()
 
     def set_registry(self, key, name, value, kind="REG_SZ"):
         self._wine(["reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"])
