@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TimestampCase{At(23, 59, 59), "6/9/2024 11:59:59 PM"},
                     // In the first second after midnight the line holds the date alone.
                     TimestampCase{At(0, 0, 0), "6/9/2024"},
-                    TimestampCase{At(0, 0, 0, 999), "6/9/2024"}));
+                    TimestampCase{At(0, 0, 0, 999), "6/9/2024"},
+                    TimestampCase{{1999, 12, 5, 31, 23, 59, 59, 0}, "12/31/1999 11:59:59 PM"},
+                    TimestampCase{{5, 1, 6, 1, 9, 8, 7, 0}, "1/1/0005 9:08:07 AM"}));
 
 TEST(TimestampTextTest, DayMonthYearWith24HourClock) {
   FakePlatform platform;
@@ -152,27 +154,35 @@ INSTANTIATE_TEST_SUITE_P(
                     PictureCase{"yyy", "2024"}, PictureCase{"yyyy", "2024"},
                     PictureCase{"YYYYY", "2024"}, PictureCase{"aaa", "Sun"},
                     PictureCase{"aaaa", "Sunday"}, PictureCase{"AAAA", "Sunday"},
-                    PictureCase{"d/m/y", "9/6/24"}, PictureCase{"dddd, mmmm d", "Sunday, June 9"}));
+                    PictureCase{"d/m/y", "9/6/24"}, PictureCase{"dddd, mmmm d", "Sunday, June 9"},
+                    // A run is of one byte: letters of another case start a token of their own.
+                    PictureCase{"Mm", "66"}, PictureCase{"dD", "99"}, PictureCase{"yY", "2424"},
+                    PictureCase{"yyYY", "2424"}));
 
-INSTANTIATE_TEST_SUITE_P(Time, PictureTokenTest,
-                         testing::Values(PictureCase{"h", "15"}, PictureCase{"hh", "15"},
-                                         PictureCase{"n", "4"}, PictureCase{"nn", "04"},
-                                         PictureCase{"N", "4"}, PictureCase{"s", "5"},
-                                         PictureCase{"ss", "05"}, PictureCase{"S", "5"},
-                                         PictureCase{"z", "7"}, PictureCase{"zz", "07"},
-                                         PictureCase{"zzz", "007"}, PictureCase{"zzzz", "007"},
-                                         PictureCase{"h:nn:ss.zzz", "15:04:05.007"}));
+INSTANTIATE_TEST_SUITE_P(
+    Time, PictureTokenTest,
+    testing::Values(PictureCase{"h", "15"}, PictureCase{"hh", "15"}, PictureCase{"n", "4"},
+                    PictureCase{"nn", "04"}, PictureCase{"nnn", "04"}, PictureCase{"N", "4"},
+                    PictureCase{"s", "5"}, PictureCase{"ss", "05"}, PictureCase{"sss", "05"},
+                    PictureCase{"S", "5"}, PictureCase{"H", "15"}, PictureCase{"hH", "1515"},
+                    PictureCase{"z", "7"}, PictureCase{"zz", "07"}, PictureCase{"zzz", "007"},
+                    PictureCase{"zzzz", "007"}, PictureCase{"h:nn:ss.zzz", "15:04:05.007"}));
 
 // An m right after an h, not counting separators and quoted text, is minutes.
-INSTANTIATE_TEST_SUITE_P(MinutesAfterHour, PictureTokenTest,
-                         testing::Values(PictureCase{"h:m", "15:4"}, PictureCase{"hh:mm", "15:04"},
-                                         PictureCase{"HMM", "1504"}, PictureCase{"h m", "15 4"},
-                                         PictureCase{"h/m", "15/4"}, PictureCase{"h'x'm", "15x4"},
-                                         PictureCase{"h\"-\"mm", "15-04"},
-                                         PictureCase{"h d m", "15 9 6"},
-                                         PictureCase{"m h m", "6 15 4"},
-                                         PictureCase{"h:mm m", "15:04 6"},
-                                         PictureCase{"h:n m", "15:4 6"}, PictureCase{"m", "6"}));
+INSTANTIATE_TEST_SUITE_P(
+    MinutesAfterHour, PictureTokenTest,
+    testing::Values(PictureCase{"h:m", "15:4"}, PictureCase{"hh:mm", "15:04"},
+                    PictureCase{"HMM", "1504"}, PictureCase{"h m", "15 4"},
+                    PictureCase{"h/m", "15/4"}, PictureCase{"h'x'm", "15x4"},
+                    PictureCase{"h\"-\"mm", "15-04"}, PictureCase{"h d m", "15 9 6"},
+                    PictureCase{"m h m", "6 15 4"}, PictureCase{"h:mm m", "15:04 6"},
+                    PictureCase{"h:n m", "15:4 6"}, PictureCase{"m", "6"},
+                    PictureCase{"H:M", "15:4"}, PictureCase{"hH:mm", "1515:04"},
+                    // Every letter is a token, from a to z; the bytes
+                    // around the letters are not.
+                    PictureCase{"h a m", "15 a 6"}, PictureCase{"h z m", "15 7 6"},
+                    PictureCase{"h y m", "15 24 6"}, PictureCase{"h@m", "15@4"},
+                    PictureCase{"h[m", "15[4"}));
 
 INSTANTIATE_TEST_SUITE_P(Markers, PictureTokenTest,
                          testing::Values(PictureCase{"AMPM", "PM"}, PictureCase{"ampm", "PM"},
@@ -236,7 +246,42 @@ INSTANTIATE_TEST_SUITE_P(
         HourCase{15, "h 'a' AMPM", "3 a PM"}, HourCase{15, "h \"a\" AMPM", "3 a PM"},
         HourCase{15, "h a AMPM", "15 a PM"}, HourCase{15, "h aaa AMPM", "15 Sun PM"},
         HourCase{15, "h h AMPM", "15 3 PM"}, HourCase{15, "h d AMPM", "3 9 PM"},
-        HourCase{15, "h 'AMPM'", "15 AMPM"}, HourCase{15, "h:nn AMPM h", "3:04 PM 3"}));
+        HourCase{15, "h 'AMPM'", "15 AMPM"}, HourCase{15, "h:nn AMPM h", "3:04 PM 3"},
+        // Either case of h ends the search; an h inside quotes does not.
+        HourCase{15, "H AMPM", "3 PM"}, HourCase{15, "h H AMPM", "15 3 PM"},
+        HourCase{15, "hH AMPM", "153 PM"}, HourCase{15, "h 'h' AMPM", "3 h PM"},
+        HourCase{15, "h \"H\" AMPM", "3 H PM"},
+        // A quote of the other kind does not close a quoted text.
+        HourCase{15, "h '\"a' AMPM", "3 \"a PM"}, HourCase{15, "h \"'a\" AMPM", "3 'a PM"}));
+
+struct YearCase {
+  uint16_t year;
+  std::string picture;
+  std::string text;
+};
+
+void PrintTo(const YearCase& year_case, std::ostream* out) {
+  *out << year_case.year << " \"" << year_case.picture << "\" -> \"" << year_case.text << '"';
+}
+
+class PictureYearTest : public PictureTest, public testing::WithParamInterface<YearCase> {};
+
+TEST_P(PictureYearTest, WritesTheYear) {
+  LocalTime time = At(15, 4, 5);
+  time.year = GetParam().year;
+  EXPECT_EQ(Render(GetParam().picture, time), GetParam().text);
+}
+
+// Years of fewer and more digits than 2024, for every year token.
+INSTANTIATE_TEST_SUITE_P(Years, PictureYearTest,
+                         testing::Values(YearCase{5, "y", "05"}, YearCase{5, "yy", "05"},
+                                         YearCase{5, "yyy", "0005"}, YearCase{5, "yyyy", "0005"},
+                                         YearCase{5, "YYYYY", "0005"}, YearCase{999, "yy", "99"},
+                                         YearCase{999, "yyy", "0999"},
+                                         YearCase{999, "yyyy", "0999"}, YearCase{1999, "y", "99"},
+                                         YearCase{1999, "yy", "99"}, YearCase{1999, "yyyy", "1999"},
+                                         YearCase{2100, "yy", "00"},
+                                         YearCase{2100, "yyyy", "2100"}));
 
 TEST_F(PictureTest, SeparatorsComeFromTheSettings) {
   settings_.date_separator = "-";
@@ -263,6 +308,13 @@ TEST_F(PictureTest, NamesComeFromTheSettings) {
   settings_.short_day_names[6] = "Sa";
   const LocalTime saturday = {2024, 1, 6, 6, 10, 0, 0, 0};
   EXPECT_EQ(Render("mmmm mmm dddd ddd aaaa aaa", saturday), "Januar Jan. Samstag Sa Samstag Sa");
+}
+
+TEST_F(PictureTest, ClockFieldsOutsideTheirRangeGiveNoName) {
+  const LocalTime time = {2024, 13, 7, 9, 15, 4, 5, 0};
+  EXPECT_EQ(Render("[mmm][mmmm][ddd][dddd][aaa][aaaa]", time), "[][][][][][]");
+  const LocalTime month_zero = {2024, 0, 0, 9, 15, 4, 5, 0};
+  EXPECT_EQ(Render("[mmm][mmmm]", month_zero), "[][]");
 }
 
 TEST_F(PictureTest, EraTokensAskTheDateFormatter) {
