@@ -122,19 +122,26 @@ def build():
 
 def run_tests(time_limit):
     """True when every test passes within the limit. Each binary runs in a process group
-    of its own, so that a death test's child that hangs is stopped with its parent."""
+    of its own, which is stopped whole on a time-out or an interruption, so that no death
+    test's child is left behind."""
     for binary in TEST_BINARIES:
         process = subprocess.Popen([str(BUILD / "tests" / binary), "--gtest_fail_fast"],
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                    start_new_session=True)
         try:
-            if process.wait(timeout=time_limit) != 0:
-                return False
+            passed = process.wait(timeout=time_limit) == 0
         except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
+            passed = False
+        finally:
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+        if not passed:
             return False
     return True
+
+
+STOP_SIGNALS = {signal.SIGINT, signal.SIGTERM, signal.SIGHUP}
 
 
 def try_change(change, time_limit):
@@ -147,7 +154,10 @@ def try_change(change, time_limit):
             return "not compiling"
         return "caught" if not run_tests(time_limit) else "missed"
     finally:
+        # A second Ctrl-C must not cut the restoring short; it takes effect afterwards.
+        signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)
         source.write_bytes(original)
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, STOP_SIGNALS)
 
 
 def stop_on_signal(signum, frame):
