@@ -205,83 +205,73 @@ INSTANTIATE_TEST_SUITE_P(PictureNames, PictureTokenTest,
                                          PictureCase{"dddddd", ""},
                                          PictureCase{"C|T|tt|ddddd|dddddd|", "|||||"}));
 
-struct HourCase {
-  uint16_t hour;
+// One field of the clock (the hour or the year), a picture and what it writes.
+struct FieldCase {
+  uint16_t value;
   std::string picture;
   std::string text;
 };
 
-void PrintTo(const HourCase& hour_case, std::ostream* out) {
-  *out << hour_case.hour << " \"" << hour_case.picture << "\" -> \"" << hour_case.text << '"';
+void PrintTo(const FieldCase& field_case, std::ostream* out) {
+  *out << field_case.value << " \"" << field_case.picture << "\" -> \"" << field_case.text << '"';
 }
 
-class PictureHourTest : public PictureTest, public testing::WithParamInterface<HourCase> {};
+class PictureHourTest : public PictureTest, public testing::WithParamInterface<FieldCase> {};
 
 TEST_P(PictureHourTest, ChoosesTheClock) {
-  EXPECT_EQ(Render(GetParam().picture, At(GetParam().hour, 4, 5)), GetParam().text);
+  EXPECT_EQ(Render(GetParam().picture, At(GetParam().value, 4, 5)), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(TwentyFourHours, PictureHourTest,
-                         testing::Values(HourCase{0, "h", "0"}, HourCase{0, "hh", "00"},
-                                         HourCase{9, "hh", "09"}, HourCase{15, "hhh", "15"},
-                                         HourCase{23, "h:nn", "23:04"}));
+                         testing::Values(FieldCase{0, "h", "0"}, FieldCase{0, "hh", "00"},
+                                         FieldCase{9, "hh", "09"}, FieldCase{15, "hhh", "15"},
+                                         FieldCase{23, "h:nn", "23:04"}));
 
 INSTANTIATE_TEST_SUITE_P(
     TwelveHours, PictureHourTest,
-    testing::Values(HourCase{0, "h AMPM", "12 AM"}, HourCase{0, "hh AMPM", "12 AM"},
-                    HourCase{9, "hh AMPM", "09 AM"}, HourCase{11, "h AMPM", "11 AM"},
-                    HourCase{12, "h AMPM", "12 PM"}, HourCase{13, "h AMPM", "1 PM"},
-                    HourCase{23, "hh AMPM", "11 PM"}, HourCase{15, "h:nn:ss AMPM", "3:04:05 PM"},
-                    HourCase{15, "hAMPM", "3PM"}, HourCase{15, "h AM/PM", "3 PM"},
-                    HourCase{3, "h am/pm", "3 am"}, HourCase{15, "h A/P", "3 P"},
-                    HourCase{3, "h a/p", "3 a"}));
+    testing::Values(FieldCase{0, "h AMPM", "12 AM"}, FieldCase{0, "hh AMPM", "12 AM"},
+                    FieldCase{9, "hh AMPM", "09 AM"}, FieldCase{11, "h AMPM", "11 AM"},
+                    FieldCase{12, "h AMPM", "12 PM"}, FieldCase{13, "h AMPM", "1 PM"},
+                    FieldCase{23, "hh AMPM", "11 PM"}, FieldCase{15, "h:nn:ss AMPM", "3:04:05 PM"},
+                    FieldCase{15, "hAMPM", "3PM"}, FieldCase{15, "h AM/PM", "3 PM"},
+                    FieldCase{3, "h am/pm", "3 am"}, FieldCase{15, "h A/P", "3 P"},
+                    FieldCase{3, "h a/p", "3 a"}));
 
 INSTANTIATE_TEST_SUITE_P(
     MarkerPlaces, PictureHourTest,
     testing::Values(
         // A marker earlier in the picture makes every later hour 12-hour.
-        HourCase{15, "AMPM h", "PM 3"}, HourCase{15, "A/P hh h", "P 03 3"},
-        HourCase{0, "am/pm h:nn", "am 12:04"},
+        FieldCase{15, "AMPM h", "PM 3"}, FieldCase{15, "A/P hh h", "P 03 3"},
+        FieldCase{0, "am/pm h:nn", "am 12:04"},
         // Only the first a after the hour counts, and only before the next hour.
-        HourCase{15, "h 'a' AMPM", "3 a PM"}, HourCase{15, "h \"a\" AMPM", "3 a PM"},
-        HourCase{15, "h a AMPM", "15 a PM"}, HourCase{15, "h aaa AMPM", "15 Sun PM"},
-        HourCase{15, "h h AMPM", "15 3 PM"}, HourCase{15, "h d AMPM", "3 9 PM"},
-        HourCase{15, "h 'AMPM'", "15 AMPM"}, HourCase{15, "h:nn AMPM h", "3:04 PM 3"},
+        FieldCase{15, "h 'a' AMPM", "3 a PM"}, FieldCase{15, "h \"a\" AMPM", "3 a PM"},
+        FieldCase{15, "h a AMPM", "15 a PM"}, FieldCase{15, "h aaa AMPM", "15 Sun PM"},
+        FieldCase{15, "h h AMPM", "15 3 PM"}, FieldCase{15, "h d AMPM", "3 9 PM"},
+        FieldCase{15, "h 'AMPM'", "15 AMPM"}, FieldCase{15, "h:nn AMPM h", "3:04 PM 3"},
         // Either case of h ends the search; an h inside quotes does not.
-        HourCase{15, "H AMPM", "3 PM"}, HourCase{15, "h H AMPM", "15 3 PM"},
-        HourCase{15, "hH AMPM", "153 PM"}, HourCase{15, "h 'h' AMPM", "3 h PM"},
-        HourCase{15, "h \"H\" AMPM", "3 H PM"},
+        FieldCase{15, "H AMPM", "3 PM"}, FieldCase{15, "h H AMPM", "15 3 PM"},
+        FieldCase{15, "hH AMPM", "153 PM"}, FieldCase{15, "h 'h' AMPM", "3 h PM"},
+        FieldCase{15, "h \"H\" AMPM", "3 H PM"},
         // A quote of the other kind does not close a quoted text.
-        HourCase{15, "h '\"a' AMPM", "3 \"a PM"}, HourCase{15, "h \"'a\" AMPM", "3 'a PM"}));
+        FieldCase{15, "h '\"a' AMPM", "3 \"a PM"}, FieldCase{15, "h \"'a\" AMPM", "3 'a PM"}));
 
-struct YearCase {
-  uint16_t year;
-  std::string picture;
-  std::string text;
-};
-
-void PrintTo(const YearCase& year_case, std::ostream* out) {
-  *out << year_case.year << " \"" << year_case.picture << "\" -> \"" << year_case.text << '"';
-}
-
-class PictureYearTest : public PictureTest, public testing::WithParamInterface<YearCase> {};
+class PictureYearTest : public PictureTest, public testing::WithParamInterface<FieldCase> {};
 
 TEST_P(PictureYearTest, WritesTheYear) {
   LocalTime time = At(15, 4, 5);
-  time.year = GetParam().year;
+  time.year = GetParam().value;
   EXPECT_EQ(Render(GetParam().picture, time), GetParam().text);
 }
 
 // Years of fewer and more digits than 2024, for every year token.
-INSTANTIATE_TEST_SUITE_P(Years, PictureYearTest,
-                         testing::Values(YearCase{5, "y", "05"}, YearCase{5, "yy", "05"},
-                                         YearCase{5, "yyy", "0005"}, YearCase{5, "yyyy", "0005"},
-                                         YearCase{5, "YYYYY", "0005"}, YearCase{999, "yy", "99"},
-                                         YearCase{999, "yyy", "0999"},
-                                         YearCase{999, "yyyy", "0999"}, YearCase{1999, "y", "99"},
-                                         YearCase{1999, "yy", "99"}, YearCase{1999, "yyyy", "1999"},
-                                         YearCase{2100, "yy", "00"},
-                                         YearCase{2100, "yyyy", "2100"}));
+INSTANTIATE_TEST_SUITE_P(
+    Years, PictureYearTest,
+    testing::Values(FieldCase{5, "y", "05"}, FieldCase{5, "yy", "05"}, FieldCase{5, "yyy", "0005"},
+                    FieldCase{5, "yyyy", "0005"}, FieldCase{5, "YYYYY", "0005"},
+                    FieldCase{999, "yy", "99"}, FieldCase{999, "yyy", "0999"},
+                    FieldCase{999, "yyyy", "0999"}, FieldCase{1999, "y", "99"},
+                    FieldCase{1999, "yy", "99"}, FieldCase{1999, "yyyy", "1999"},
+                    FieldCase{2100, "yy", "00"}, FieldCase{2100, "yyyy", "2100"}));
 
 TEST_F(PictureTest, SeparatorsComeFromTheSettings) {
   settings_.date_separator = "-";
