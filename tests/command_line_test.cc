@@ -66,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {"a", "b", "c", "d", "e", "f"}},
         CutCase{"ControlBytesInsideQuotes", "Popnote.exe \"a\tb\r\nc\"", {"a\tb\r\nc"}},
         CutCase{"HighBytesAreOrdinary", "Popnote.exe \x7f\xa0\xff", {"\x7f\xa0\xff"}},
+        // 0x21, right above the blanks, is an ordinary character.
+        CutCase{"ExclamationMarkIsOrdinary", "Popnote.exe /M:Alarm! !x", {"/M:Alarm!", "!x"}},
+        CutCase{"QuoteAfterTheFirstCharacter", "Popnote.exe a\"b c\" d", {"ab c", "d"}},
         CutCase{"RunsOfBlanksAndEmptyPairs", "Popnote.exe  \"\" \t\"\"\"\"  x  \"\"", {"x"}},
         CutCase{"EmptyLine", "", {}}, CutCase{"ProgramNameOnly", "Popnote.exe", {}},
         CutCase{"TrailingBlanksGiveNothing", "Popnote.exe x   ", {"x"}}),
@@ -91,8 +94,21 @@ TEST(ParameterAtTest, OutsideTheCountIsEmpty) {
   const ParameterList list("Popnote.exe one two", platform);
   ASSERT_EQ(list.ParameterCount(), 2);
   EXPECT_EQ(list.ParameterAt(-1), "");
+  // The program's name is not a parameter.
+  EXPECT_EQ(list.ParameterAt(0), "");
   EXPECT_EQ(list.ParameterAt(3), "");
   EXPECT_EQ(list.ParameterAt(2), "two");
+}
+
+TEST(ReadTokenTest, ReadsOneTokenAndStopsAtTheByteThatEndedIt) {
+  FakePlatform platform;
+  const char* const line = " \"\" ab\"c d\"e f";
+  const char* position = line;
+  EXPECT_EQ(ReadToken(position, platform), "abc de");
+  EXPECT_EQ(position, line + 12);
+  EXPECT_EQ(ReadToken(position, platform), "f");
+  EXPECT_EQ(ReadToken(position, platform), "");
+  EXPECT_EQ(position, line + 14);
 }
 
 }  // namespace

@@ -121,12 +121,23 @@ TEST(ConstantsDeathTest, ReleaseEmptiesEverySlot) {
   });
 }
 
-// Notes, at every box it shows, whether the module was started with its tables full; can
-// run out of memory when the program reads its command line.
+// Notes, at every box it shows, whether the module was started with its tables full, and at
+// every version and locale query whether it was started; can run out of memory when the
+// program reads its command line.
 class WatchingPlatform : public FakePlatform {
  public:
   bool out_of_memory = false;
   std::vector<bool> ready_at_box;
+  std::vector<bool> started_at_query;
+
+  uint32_t PlatformId() override {
+    started_at_query.push_back(Constants::Started());
+    return FakePlatform::PlatformId();
+  }
+  std::optional<std::string> LocaleInfo(LocaleItem item, size_t buffer_size) override {
+    started_at_query.push_back(Constants::Started());
+    return FakePlatform::LocaleInfo(item, buffer_size);
+  }
 
   const char* CommandLine() override {
     if (out_of_memory) throw std::bad_alloc();
@@ -137,6 +148,26 @@ class WatchingPlatform : public FakePlatform {
     FakePlatform::ShowMessageBox(text, caption, style);
   }
 };
+
+class StartUpOrderDeathTest : public testing::TestWithParam<std::string> {};
+
+// Start-up reads the version and the locale's settings before the module is set up, also
+// when there is no message to show.
+TEST_P(StartUpOrderDeathTest, SystemIsReadBeforeTheModuleIsSetUp) {
+  EXPECT_IN_CHILD_PROCESS({
+    WatchingPlatform platform;
+    platform.UseUnitedStatesEnglish();
+    platform.command_line = GetParam();
+    EXPECT_EQ(RunProgram(platform), 0);
+    EXPECT_FALSE(platform.started_at_query.empty());
+    EXPECT_EQ(std::count(platform.started_at_query.begin(), platform.started_at_query.end(), true),
+              0);
+    EXPECT_TRUE(Constants::Started());
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, StartUpOrderDeathTest,
+                         testing::Values("Popnote.exe /M:hello", "Popnote.exe"));
 
 TEST(ConstantsDeathTest, RunProgramReleasesAfterThePopup) {
   EXPECT_IN_CHILD_PROCESS({

@@ -84,6 +84,15 @@ TEST(ReadFormatSettingsTest, SeparatorLongerThanOneByteFallsBack) {
   EXPECT_EQ(settings.time_separator, ":");
 }
 
+TEST(ReadFormatSettingsTest, TextsUpTo255BytesAreRead) {
+  FakePlatform platform;
+  const std::string longest(255, 'a');
+  platform.locale = {{LocaleItem::kAmText, longest}, {LocaleItem::kPmText, longest + "p"}};
+  const FormatSettings settings = ReadFormatSettings(platform);
+  EXPECT_EQ(settings.am_text, longest);
+  EXPECT_EQ(settings.pm_text, "pm");
+}
+
 TEST(ReadFormatSettingsTest, NamesComeFromTheirOwnItems) {
   FakePlatform platform;
   for (uint32_t month = 0; month < 12; ++month) {
@@ -214,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         CalendarCase{"AnyLocale", "d.M.yy", 3, kEnglish, "d.M.ee"},
         CalendarCase{"AnyCase", "GG YYYY Yy yY Y", 3, kJapanese, "ggg eeee ee ee e"},
         CalendarCase{"LeftToRight", "yyy yyyyy ggg g", 3, kJapanese, "eee eeeee gggg g"},
+        CalendarCase{"AtTheEnd", "d.M.yyyy gg", 3, kJapanese, "d.M.eeee ggg"},
         // 0x82 0x67 and 0x82 0x79 are whole characters whose second bytes are "g" and "y".
         CalendarCase{"DoubleByteTrailG", "\x82gg", 3, kJapanese, "\x82gg", true},
         CalendarCase{"DoubleByteTrailY", "\x82yyy", 3, kJapanese, "\x82yee", true},

@@ -29,6 +29,8 @@ INSTANTIATE_TEST_SUITE_P(Icons, IconStyleTest,
                                          IconCase{"48", 0x40030}, IconCase{"64", 0x40040},
                                          IconCase{"$30", 0x40030}, IconCase{"0x30", 0x40030},
                                          IconCase{"0", 0x40000}, IconCase{"80", 0x40050},
+                                         // 49 AND 0xF0 is the exclamation mark.
+                                         IconCase{"49", 0x40030}, IconCase{"$3F", 0x40030},
                                          // Only the icon group is taken from the number.
                                          IconCase{"17", 0x40010}, IconCase{"256", 0x40000},
                                          IconCase{"-1", 0x400F0}, IconCase{"-2147483648", 0x40000},

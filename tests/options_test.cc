@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExtractCase{"StripsZeroBytes", std::string("/M:\0a\0", 7), "/M:", "a"},
                     ExtractCase{"KeepsInnerBlanks", "/M:a \t b", "/M:", "a \t b"},
                     ExtractCase{"KeepsDeleteAndNoBreakSpace", "/M:\x7fz\xa0", "/M:", "\x7fz\xa0"},
+                    // 0x21, right above the stripped bytes, stays.
+                    ExtractCase{"KeepsExclamationMarks", "/M:!Alarm!", "/M:", "!Alarm!"},
                     ExtractCase{"EmptyValueEmpties", "/M:", "/M:", ""},
                     ExtractCase{"BlanksOnlyEmpties", "/M:   ", "/M:", ""},
                     ExtractCase{"NoKeyLeavesValue", "hello", "/M:", "before"},
@@ -52,8 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ExtractCase{"ShorterThanKeyLeavesValue", "/M", "/M:", "before"},
                     ExtractCase{"EmptyParameterLeavesValue", "", "/M:", "before"},
                     // Only the letters a to z change case: an accented small letter does not match
-                    // its capital.
-                    ExtractCase{"AccentedLettersKeepTheirCase", "/\xe9:x", "/\xc9:", "before"}),
+                    // its capital, nor do the bytes around a to z match those around A to Z.
+                    ExtractCase{"AccentedLettersKeepTheirCase", "/\xe9:x", "/\xc9:", "before"},
+                    ExtractCase{"FirstLetterChangesCase", "/a:x", "/A:", "x"},
+                    ExtractCase{"LastLetterChangesCase", "/z:x", "/Z:", "x"},
+                    ExtractCase{"BacktickKeepsItsCase", "/`:x", "/@:", "before"},
+                    ExtractCase{"BraceKeepsItsCase", "/{:x", "/[:", "before"}),
     [](const testing::TestParamInfo<ExtractCase>& info) { return std::string(info.param.name); });
 
 struct ScanCase {
@@ -80,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ScanCase{"NoParameters", "Popnote.exe", "", ""},
         ScanCase{"BothOptions", "Popnote.exe /M:hello /I:16", "hello", "16"},
+        ScanCase{"ExclamationMark", "Popnote.exe /M:Alarm! /I:49", "Alarm!", "49"},
         ScanCase{"IconFirst", "Popnote.exe /I:48 \"/M:Mains power lost\"", "Mains power lost",
                  "48"},
         ScanCase{"UnquotedMessageStopsAtBlank", "Popnote.exe /M:Mains failure", "Mains", ""},

@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TimestampCase{At(23, 59, 59), "6/9/2024 11:59:59 PM"},
                     // In the first second after midnight the line holds the date alone.
                     TimestampCase{At(0, 0, 0), "6/9/2024"},
-                    TimestampCase{At(0, 0, 0, 999), "6/9/2024"}));
+                    TimestampCase{At(0, 0, 0, 999), "6/9/2024"},
+                    TimestampCase{{1999, 12, 5, 31, 23, 59, 59, 0}, "12/31/1999 11:59:59 PM"},
+                    TimestampCase{{5, 1, 6, 1, 9, 8, 7, 0}, "1/1/0005 9:08:07 AM"}));
 
 TEST(TimestampTextTest, DayMonthYearWith24HourClock) {
   FakePlatform platform;
@@ -152,27 +154,35 @@ INSTANTIATE_TEST_SUITE_P(
                     PictureCase{"yyy", "2024"}, PictureCase{"yyyy", "2024"},
                     PictureCase{"YYYYY", "2024"}, PictureCase{"aaa", "Sun"},
                     PictureCase{"aaaa", "Sunday"}, PictureCase{"AAAA", "Sunday"},
-                    PictureCase{"d/m/y", "9/6/24"}, PictureCase{"dddd, mmmm d", "Sunday, June 9"}));
+                    PictureCase{"d/m/y", "9/6/24"}, PictureCase{"dddd, mmmm d", "Sunday, June 9"},
+                    // A run is of one byte: letters of another case start a token of their own.
+                    PictureCase{"Mm", "66"}, PictureCase{"dD", "99"}, PictureCase{"yY", "2424"},
+                    PictureCase{"yyYY", "2424"}));
 
-INSTANTIATE_TEST_SUITE_P(Time, PictureTokenTest,
-                         testing::Values(PictureCase{"h", "15"}, PictureCase{"hh", "15"},
-                                         PictureCase{"n", "4"}, PictureCase{"nn", "04"},
-                                         PictureCase{"N", "4"}, PictureCase{"s", "5"},
-                                         PictureCase{"ss", "05"}, PictureCase{"S", "5"},
-                                         PictureCase{"z", "7"}, PictureCase{"zz", "07"},
-                                         PictureCase{"zzz", "007"}, PictureCase{"zzzz", "007"},
-                                         PictureCase{"h:nn:ss.zzz", "15:04:05.007"}));
+INSTANTIATE_TEST_SUITE_P(
+    Time, PictureTokenTest,
+    testing::Values(PictureCase{"h", "15"}, PictureCase{"hh", "15"}, PictureCase{"n", "4"},
+                    PictureCase{"nn", "04"}, PictureCase{"nnn", "04"}, PictureCase{"N", "4"},
+                    PictureCase{"s", "5"}, PictureCase{"ss", "05"}, PictureCase{"sss", "05"},
+                    PictureCase{"S", "5"}, PictureCase{"H", "15"}, PictureCase{"hH", "1515"},
+                    PictureCase{"z", "7"}, PictureCase{"zz", "07"}, PictureCase{"zzz", "007"},
+                    PictureCase{"zzzz", "007"}, PictureCase{"h:nn:ss.zzz", "15:04:05.007"}));
 
 // An m right after an h, not counting separators and quoted text, is minutes.
-INSTANTIATE_TEST_SUITE_P(MinutesAfterHour, PictureTokenTest,
-                         testing::Values(PictureCase{"h:m", "15:4"}, PictureCase{"hh:mm", "15:04"},
-                                         PictureCase{"HMM", "1504"}, PictureCase{"h m", "15 4"},
-                                         PictureCase{"h/m", "15/4"}, PictureCase{"h'x'm", "15x4"},
-                                         PictureCase{"h\"-\"mm", "15-04"},
-                                         PictureCase{"h d m", "15 9 6"},
-                                         PictureCase{"m h m", "6 15 4"},
-                                         PictureCase{"h:mm m", "15:04 6"},
-                                         PictureCase{"h:n m", "15:4 6"}, PictureCase{"m", "6"}));
+INSTANTIATE_TEST_SUITE_P(
+    MinutesAfterHour, PictureTokenTest,
+    testing::Values(PictureCase{"h:m", "15:4"}, PictureCase{"hh:mm", "15:04"},
+                    PictureCase{"HMM", "1504"}, PictureCase{"h m", "15 4"},
+                    PictureCase{"h/m", "15/4"}, PictureCase{"h'x'm", "15x4"},
+                    PictureCase{"h\"-\"mm", "15-04"}, PictureCase{"h d m", "15 9 6"},
+                    PictureCase{"m h m", "6 15 4"}, PictureCase{"h:mm m", "15:04 6"},
+                    PictureCase{"h:n m", "15:4 6"}, PictureCase{"m", "6"},
+                    PictureCase{"H:M", "15:4"}, PictureCase{"hH:mm", "1515:04"},
+                    // Every letter is a token, from a to z; the bytes
+                    // around the letters are not.
+                    PictureCase{"h a m", "15 a 6"}, PictureCase{"h z m", "15 7 6"},
+                    PictureCase{"h y m", "15 24 6"}, PictureCase{"h@m", "15@4"},
+                    PictureCase{"h[m", "15[4"}));
 
 INSTANTIATE_TEST_SUITE_P(Markers, PictureTokenTest,
                          testing::Values(PictureCase{"AMPM", "PM"}, PictureCase{"ampm", "PM"},
@@ -195,48 +205,73 @@ INSTANTIATE_TEST_SUITE_P(PictureNames, PictureTokenTest,
                                          PictureCase{"dddddd", ""},
                                          PictureCase{"C|T|tt|ddddd|dddddd|", "|||||"}));
 
-struct HourCase {
-  uint16_t hour;
+// One field of the clock (the hour or the year), a picture and what it writes.
+struct FieldCase {
+  uint16_t value;
   std::string picture;
   std::string text;
 };
 
-void PrintTo(const HourCase& hour_case, std::ostream* out) {
-  *out << hour_case.hour << " \"" << hour_case.picture << "\" -> \"" << hour_case.text << '"';
+void PrintTo(const FieldCase& field_case, std::ostream* out) {
+  *out << field_case.value << " \"" << field_case.picture << "\" -> \"" << field_case.text << '"';
 }
 
-class PictureHourTest : public PictureTest, public testing::WithParamInterface<HourCase> {};
+class PictureHourTest : public PictureTest, public testing::WithParamInterface<FieldCase> {};
 
 TEST_P(PictureHourTest, ChoosesTheClock) {
-  EXPECT_EQ(Render(GetParam().picture, At(GetParam().hour, 4, 5)), GetParam().text);
+  EXPECT_EQ(Render(GetParam().picture, At(GetParam().value, 4, 5)), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(TwentyFourHours, PictureHourTest,
-                         testing::Values(HourCase{0, "h", "0"}, HourCase{0, "hh", "00"},
-                                         HourCase{9, "hh", "09"}, HourCase{15, "hhh", "15"},
-                                         HourCase{23, "h:nn", "23:04"}));
+                         testing::Values(FieldCase{0, "h", "0"}, FieldCase{0, "hh", "00"},
+                                         FieldCase{9, "hh", "09"}, FieldCase{15, "hhh", "15"},
+                                         FieldCase{23, "h:nn", "23:04"}));
 
 INSTANTIATE_TEST_SUITE_P(
     TwelveHours, PictureHourTest,
-    testing::Values(HourCase{0, "h AMPM", "12 AM"}, HourCase{0, "hh AMPM", "12 AM"},
-                    HourCase{9, "hh AMPM", "09 AM"}, HourCase{11, "h AMPM", "11 AM"},
-                    HourCase{12, "h AMPM", "12 PM"}, HourCase{13, "h AMPM", "1 PM"},
-                    HourCase{23, "hh AMPM", "11 PM"}, HourCase{15, "h:nn:ss AMPM", "3:04:05 PM"},
-                    HourCase{15, "hAMPM", "3PM"}, HourCase{15, "h AM/PM", "3 PM"},
-                    HourCase{3, "h am/pm", "3 am"}, HourCase{15, "h A/P", "3 P"},
-                    HourCase{3, "h a/p", "3 a"}));
+    testing::Values(FieldCase{0, "h AMPM", "12 AM"}, FieldCase{0, "hh AMPM", "12 AM"},
+                    FieldCase{9, "hh AMPM", "09 AM"}, FieldCase{11, "h AMPM", "11 AM"},
+                    FieldCase{12, "h AMPM", "12 PM"}, FieldCase{13, "h AMPM", "1 PM"},
+                    FieldCase{23, "hh AMPM", "11 PM"}, FieldCase{15, "h:nn:ss AMPM", "3:04:05 PM"},
+                    FieldCase{15, "hAMPM", "3PM"}, FieldCase{15, "h AM/PM", "3 PM"},
+                    FieldCase{3, "h am/pm", "3 am"}, FieldCase{15, "h A/P", "3 P"},
+                    FieldCase{3, "h a/p", "3 a"}));
 
 INSTANTIATE_TEST_SUITE_P(
     MarkerPlaces, PictureHourTest,
     testing::Values(
         // A marker earlier in the picture makes every later hour 12-hour.
-        HourCase{15, "AMPM h", "PM 3"}, HourCase{15, "A/P hh h", "P 03 3"},
-        HourCase{0, "am/pm h:nn", "am 12:04"},
+        FieldCase{15, "AMPM h", "PM 3"}, FieldCase{15, "A/P hh h", "P 03 3"},
+        FieldCase{0, "am/pm h:nn", "am 12:04"},
         // Only the first a after the hour counts, and only before the next hour.
-        HourCase{15, "h 'a' AMPM", "3 a PM"}, HourCase{15, "h \"a\" AMPM", "3 a PM"},
-        HourCase{15, "h a AMPM", "15 a PM"}, HourCase{15, "h aaa AMPM", "15 Sun PM"},
-        HourCase{15, "h h AMPM", "15 3 PM"}, HourCase{15, "h d AMPM", "3 9 PM"},
-        HourCase{15, "h 'AMPM'", "15 AMPM"}, HourCase{15, "h:nn AMPM h", "3:04 PM 3"}));
+        FieldCase{15, "h 'a' AMPM", "3 a PM"}, FieldCase{15, "h \"a\" AMPM", "3 a PM"},
+        FieldCase{15, "h a AMPM", "15 a PM"}, FieldCase{15, "h aaa AMPM", "15 Sun PM"},
+        FieldCase{15, "h h AMPM", "15 3 PM"}, FieldCase{15, "h d AMPM", "3 9 PM"},
+        FieldCase{15, "h 'AMPM'", "15 AMPM"}, FieldCase{15, "h:nn AMPM h", "3:04 PM 3"},
+        // Either case of h ends the search; an h inside quotes does not.
+        FieldCase{15, "H AMPM", "3 PM"}, FieldCase{15, "h H AMPM", "15 3 PM"},
+        FieldCase{15, "hH AMPM", "153 PM"}, FieldCase{15, "h 'h' AMPM", "3 h PM"},
+        FieldCase{15, "h \"H\" AMPM", "3 H PM"},
+        // A quote of the other kind does not close a quoted text.
+        FieldCase{15, "h '\"a' AMPM", "3 \"a PM"}, FieldCase{15, "h \"'a\" AMPM", "3 'a PM"}));
+
+class PictureYearTest : public PictureTest, public testing::WithParamInterface<FieldCase> {};
+
+TEST_P(PictureYearTest, WritesTheYear) {
+  LocalTime time = At(15, 4, 5);
+  time.year = GetParam().value;
+  EXPECT_EQ(Render(GetParam().picture, time), GetParam().text);
+}
+
+// Years of fewer and more digits than 2024, for every year token.
+INSTANTIATE_TEST_SUITE_P(
+    Years, PictureYearTest,
+    testing::Values(FieldCase{5, "y", "05"}, FieldCase{5, "yy", "05"}, FieldCase{5, "yyy", "0005"},
+                    FieldCase{5, "yyyy", "0005"}, FieldCase{5, "YYYYY", "0005"},
+                    FieldCase{999, "yy", "99"}, FieldCase{999, "yyy", "0999"},
+                    FieldCase{999, "yyyy", "0999"}, FieldCase{1999, "y", "99"},
+                    FieldCase{1999, "yy", "99"}, FieldCase{1999, "yyyy", "1999"},
+                    FieldCase{2100, "yy", "00"}, FieldCase{2100, "yyyy", "2100"}));
 
 TEST_F(PictureTest, SeparatorsComeFromTheSettings) {
   settings_.date_separator = "-";
@@ -263,6 +298,13 @@ TEST_F(PictureTest, NamesComeFromTheSettings) {
   settings_.short_day_names[6] = "Sa";
   const LocalTime saturday = {2024, 1, 6, 6, 10, 0, 0, 0};
   EXPECT_EQ(Render("mmmm mmm dddd ddd aaaa aaa", saturday), "Januar Jan. Samstag Sa Samstag Sa");
+}
+
+TEST_F(PictureTest, ClockFieldsOutsideTheirRangeGiveNoName) {
+  const LocalTime time = {2024, 13, 7, 9, 15, 4, 5, 0};
+  EXPECT_EQ(Render("[mmm][mmmm][ddd][dddd][aaa][aaaa]", time), "[][][][][][]");
+  const LocalTime month_zero = {2024, 0, 0, 9, 15, 4, 5, 0};
+  EXPECT_EQ(Render("[mmm][mmmm]", month_zero), "[][]");
 }
 
 TEST_F(PictureTest, EraTokensAskTheDateFormatter) {

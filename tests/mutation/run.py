@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""Mutation check of the portable core.
+
+Applies the changes listed in changes.txt to the sources in src/core, one at a time,
+rebuilds the unit tests, runs them, restores the source and says whether the tests
+caught the change. See README.md beside this file.
+"""
+
+import argparse
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent.parent
+CORE = ROOT / "src" / "core"
+CHANGES = HERE / "changes.txt"
+BUILD = ROOT / "build" / "mutation"
+LINE_BREAK = "\u23ce"  # ⏎
+TEST_BINARIES = ["popnote_unit_tests", "popnote_out_of_memory_test"]
+
+# A mutant that loops runs into this limit; it is the baseline's time times this factor,
+# but never less than the floor, so that a loaded machine does not turn a pass into a
+# time-out.
+TIME_LIMIT_FACTOR = 20
+TIME_LIMIT_FLOOR = 10.0
+
+
+@dataclass
+class Change:
+    file: str  # relative to src/core
+    line_number: int  # in changes.txt
+    old: str
+    new: str
+    equivalent: str = ""  # the reason no input can tell the change from the original
+
+    def describe(self):
+        old = self.old.replace("\n", LINE_BREAK)
+        new = self.new.replace("\n", LINE_BREAK) if self.new else "(removed)"
+        return f"{self.file}: {old}  =>  {new}"
+
+
+def read_changes(path):
+    """Reads the list: "[file]" starts a file's section, "OLD => NEW" is a change (nothing
+    after "=>" removes OLD; OLD may start with blanks), an "equivalent: REASON" line marks the
+    change above it, and lines starting with "#" are comments. A text that spans lines writes each line
+    break as LINE_BREAK, followed by the next line's indentation."""
+    changes = []
+    errors = []
+    current_file = None
+    last_change = None  # the change on the line before, which a mark may follow
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
+        stripped = line.strip()
+        if not stripped or stripped.startswith("#"):
+            continue
+        section = re.fullmatch(r"\[(.+)\]", stripped)
+        if section:
+            current_file = section.group(1)
+            last_change = None
+            continue
+        mark = re.fullmatch(r"equivalent:\s*(.*)", stripped)
+        if mark:
+            if not mark.group(1):
+                errors.append(f"line {number}: an equivalent mark needs its reason")
+            elif last_change is None:
+                errors.append(f"line {number}: an equivalent mark must follow its change")
+            else:
+                last_change.equivalent = mark.group(1)
+            continue
+        old, arrow, new = line.partition(" =>")
+        if not arrow or (new and not new.startswith(" ")):
+            errors.append(f"line {number}: expected 'OLD => NEW'")
+            continue
+        if current_file is None:
+            errors.append(f"line {number}: change before the first [file] line")
+            continue
+        last_change = Change(current_file, number, old.replace(LINE_BREAK, "\n"),
+                             new[1:].replace(LINE_BREAK, "\n"))
+        changes.append(last_change)
+    return changes, errors
+
+
+def check_changes(changes):
+    """Every text must stand exactly once in its file, so that the change has one site."""
+    errors = []
+    for change in changes:
+        source = CORE / change.file
+        if not source.is_file():
+            errors.append(f"line {change.line_number}: no file src/core/{change.file}")
+            continue
+        count = source.read_text(encoding="utf-8").count(change.old)
+        if count != 1:
+            where = "does not occur" if count == 0 else f"occurs {count} times"
+            errors.append(f"line {change.line_number}: '{change.old}' {where} in {change.file}")
+        if change.old == change.new:
+            errors.append(f"line {change.line_number}: the change changes nothing")
+    return errors
+
+
+def core_is_clean():
+    status = subprocess.run(["git", "status", "--porcelain", "--", str(CORE)], cwd=ROOT,
+                            capture_output=True, text=True, check=True)
+    return status.stdout == ""
+
+
+def configure():
+    # Without sanitizers and optimisation, so that each change builds and runs quickly.
+    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(BUILD), "-G", "Ninja",
+                    "-DCMAKE_BUILD_TYPE=Debug", "-DCMAKE_CXX_FLAGS_DEBUG=-O0",
+                    "-DPOPNOTE_SANITIZE=OFF"], check=True, stdout=subprocess.DEVNULL)
+
+
+def build():
+    command = ["cmake", "--build", str(BUILD), "--target", *TEST_BINARIES, "--", "-j2"]
+    return subprocess.run(command, capture_output=True, text=True).returncode == 0
+
+
+def run_tests(time_limit):
+    """True when every test passes within the limit. Each binary runs in a process group
+    of its own, which is stopped whole on a time-out or an interruption, so that no death
+    test's child is left behind."""
+    for binary in TEST_BINARIES:
+        process = subprocess.Popen([str(BUILD / "tests" / binary), "--gtest_fail_fast"],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+        try:
+            passed = process.wait(timeout=time_limit) == 0
+        except subprocess.TimeoutExpired:
+            passed = False
+        finally:
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+        if not passed:
+            return False
+    return True
+
+
+STOP_SIGNALS = {signal.SIGINT, signal.SIGTERM, signal.SIGHUP}
+
+
+def try_change(change, time_limit):
+    source = CORE / change.file
+    original = source.read_bytes()
+    try:
+        text = original.decode("utf-8")
+        source.write_text(text.replace(change.old, change.new, 1), encoding="utf-8")
+        if not build():
+            return "not compiling"
+        return "caught" if not run_tests(time_limit) else "missed"
+    finally:
+        # A second Ctrl-C must not cut the restoring short; it takes effect afterwards.
+        signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)
+        source.write_bytes(original)
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, STOP_SIGNALS)
+
+
+def stop_on_signal(signum, frame):
+    raise KeyboardInterrupt(f"signal {signum}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("files", nargs="*",
+                        help="only the changes to these core files (e.g. picture.cc)")
+    parser.add_argument("--check", action="store_true",
+                        help="only check the list: every text stands once in its file")
+    arguments = parser.parse_args()
+
+    changes, errors = read_changes(CHANGES)
+    errors += check_changes(changes)
+    if errors:
+        print("\n".join(f"{CHANGES.name}: {error}" for error in errors))
+        return 2
+    if arguments.files:
+        changes = [change for change in changes if change.file in arguments.files]
+    print(f"{len(changes)} changes, each text found exactly once in its file")
+    if arguments.check:
+        return 0
+    if not core_is_clean():
+        print("src/core has uncommitted changes; commit or stash them first")
+        return 2
+
+    for signum in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signum, stop_on_signal)
+    configure()
+    if not build():
+        print("the unchanged core does not build")
+        return 2
+    started = time.monotonic()
+    if not run_tests(time_limit=600):
+        print("the unit tests fail on the unchanged core")
+        return 2
+    time_limit = max(TIME_LIMIT_FLOOR, TIME_LIMIT_FACTOR * (time.monotonic() - started))
+
+    counts = {"caught": 0, "missed": 0, "not compiling": 0, "equivalent": 0}
+    unanswered = []
+    wrongly_equivalent = []
+    started = time.monotonic()
+    try:
+        for change in changes:
+            outcome = try_change(change, time_limit)
+            label = outcome
+            if change.equivalent and outcome == "missed":
+                label = "equivalent"
+            elif change.equivalent:
+                wrongly_equivalent.append(change)
+            elif outcome == "missed":
+                unanswered.append(change)
+            counts[label] += 1
+            print(f"{label:<14}{change.describe()}", flush=True)
+    finally:
+        if not core_is_clean():
+            print("src/core was left changed; restore it with git checkout -- src/core")
+    minutes = (time.monotonic() - started) / 60
+    print(f"\n{len(changes)} changes in {minutes:.1f} minutes: " +
+          ", ".join(f"{count} {label}" for label, count in counts.items()))
+    for change in unanswered:
+        print(f"MISSED (line {change.line_number}): {change.describe()}")
+    for change in wrongly_equivalent:
+        print(f"MARKED EQUIVALENT BUT NOT MISSED (line {change.line_number}): "
+              f"{change.describe()}")
+    return 1 if unanswered or wrongly_equivalent else 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except KeyboardInterrupt:
+        print("\nstopped; src/core is restored")
+        sys.exit(130)
