@@ -4,7 +4,10 @@
 
 #include <string>
 
-#include "runtime_replacements.h"
+#include "failed_allocation.h"
+
+// The base of this executable's image, placed by the linker.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace popnote {
 
@@ -88,7 +91,9 @@ FailureOrigin Win32Platform::OriginOfFailure() {
   FailureOrigin origin = {};
   // The name may fill the buffer without its zero on older systems: keep the last byte.
   GetModuleFileNameA(nullptr, origin.module_path, sizeof origin.module_path - 1);
-  origin.offset = FailedAllocationOffset();
+  const auto base = reinterpret_cast<uintptr_t>(&__ImageBase);
+  origin.offset =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(FailedAllocationCaller()) - base);
   return origin;
 }
 

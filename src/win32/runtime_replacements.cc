@@ -1,47 +1,14 @@
-#include "runtime_replacements.h"
-
+// Pieces of the C++ run-time that Popnote.exe replaces with its own: the run-time's
+// failure paths and its terminate handler, and its import of a Unicode function that
+// Windows 95, 98 and ME lack. The allocator is in failed_allocation.cc.
 #include <windows.h>
 
 #include <cstdlib>
 #include <exception>
-#include <new>
 
-// The base of this executable's image, placed by the linker.
-extern "C" IMAGE_DOS_HEADER __ImageBase;
+#include "failed_allocation.h"
 
-namespace {
-
-// Where the last allocation that failed was asked for.
-void* failed_allocation_caller = nullptr;
-
-#ifdef POPNOTE_FAIL_ALLOCATION
-// Test builds only: the allocation with this number, counted from 1, fails as if memory
-// had run out, so that the failure report can be seen on a real system.
-unsigned allocation_count = 0;
-#endif
-
-// Every way of running out of memory ends here, with the address that asked for it.
-[[noreturn]] void ThrowOutOfMemory(void* caller) {
-  failed_allocation_caller = caller;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-// Allocation failures are reported with the address in the program that asked for the
-// memory, so the one allocator of the program records it before it throws. It is never
-// inlined, so that the address is its caller's also when the whole program is optimised
-// at link time.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-#ifdef POPNOTE_FAIL_ALLOCATION
-  if (++allocation_count == POPNOTE_FAIL_ALLOCATION) ThrowOutOfMemory(__builtin_return_address(0));
-#endif
-  if (void* block = std::malloc(size != 0 ? size : 1)) return block;
-  ThrowOutOfMemory(__builtin_return_address(0));
-}
-
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+using popnote::ThrowOutOfMemory;
 
 // The C++ run-time's own failure paths, replaced so that the run-time's code that raises
 // and describes its other exceptions (with the old reference-counted strings, formatted
@@ -95,12 +62,3 @@ extern "C" {
 [[gnu::used]] decltype(&CreateUnnamedSemaphore) create_semaphore_w_import __asm__(
     "__imp__CreateSemaphoreW@16") = CreateUnnamedSemaphore;
 }
-
-namespace popnote {
-
-uint32_t FailedAllocationOffset() {
-  const auto base = reinterpret_cast<uintptr_t>(&__ImageBase);
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(failed_allocation_caller) - base);
-}
-
-}  // namespace popnote
