@@ -14,8 +14,7 @@ set -euo pipefail
 out=$(realpath -m "$1")
 cd "$(dirname "$0")/.."
 
-version=$(sed -n 's/^project(Popnote VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "make_deb.sh: no version in CMakeLists.txt" >&2; exit 1; }
+version=$(release/project_version.sh)
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
 
