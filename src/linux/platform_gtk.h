@@ -1,5 +1,6 @@
 // The platform services on a Linux desktop: the box is a GTK 3 message dialog on the X
-// display, the settings come from the POSIX locale, and text is UTF-8.
+// display (its text goes to standard error when there is none), the settings come from
+// the POSIX locale, and text is UTF-8 with LF line ends.
 #ifndef POPNOTE_PLATFORM_GTK_H_
 #define POPNOTE_PLATFORM_GTK_H_
 
