@@ -2,24 +2,25 @@
 #include <clocale>
 #include <cstdio>
 
+#include "help_and_version.h"
 #include "platform_gtk.h"
 #include "popup.h"
 
 namespace {
 
-// The code of a run that failed; there is no box for the report without a display.
-constexpr int kNoDisplayExitCode = 1;
+// The code of a run that failed: a box that could not be shown counts as one.
+constexpr int kFailedExitCode = 1;
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto text = popnote::HelpOrVersionText(argc, argv)) {
+    std::fwrite(text->data(), 1, text->size(), stdout);
+    return 0;
+  }
   // The date and time are written in the user's own settings.
   std::setlocale(LC_TIME, "");
   popnote::GtkPlatform platform(argc, argv);
-  try {
-    return popnote::RunProgram(platform);
-  } catch (const popnote::NoDisplayError& error) {
-    std::fprintf(stderr, "popnote: %s, so the message cannot be shown\n", error.what());
-    return kNoDisplayExitCode;
-  }
+  const int exit_code = popnote::RunProgram(platform);
+  return platform.BoxWentToStandardError() ? kFailedExitCode : exit_code;
 }

@@ -5,10 +5,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "argument_line.h"
 #include "failed_allocation.h"
+#include "line_ends.h"
 #include "utf8_stepping.h"
 
 namespace popnote {
@@ -56,6 +59,16 @@ void ShowIcon(GtkWidget* dialog, const char* icon_name) {
   gtk_widget_show(image);
 }
 
+// A monitoring service started without a desktop keeps its standard error in its log:
+// there the message is not lost. The first line says why it is there.
+void WriteBoxToStandardError(const char* text) {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* reason = wayland != nullptr && *wayland != '\0'
+                           ? "cannot open an X display, and popnote needs X11 or XWayland"
+                           : "cannot open the X display";
+  std::fprintf(stderr, "popnote: %s, so the message cannot be shown\n%s\n", reason, text);
+}
+
 const char* FileNamePart(const char* path) {
   const char* slash = std::strrchr(path, '/');
   return slash != nullptr ? slash + 1 : path;
@@ -99,26 +112,34 @@ std::optional<std::string> GtkPlatform::EraText(const LocalTime&, const char*) {
   return std::nullopt;
 }
 
-void GtkPlatform::OpenDisplay() {
-  if (display_open_) return;
-  // Keeping a window above the others is an X window manager's service; Wayland has no
-  // such request.
-  gdk_set_allowed_backends("x11");
-  if (!gtk_init_check(nullptr, nullptr)) throw NoDisplayError();
-  display_open_ = true;
+bool GtkPlatform::OpenDisplay() {
+  if (!display_open_) {
+    // Keeping a window above the others is an X window manager's service; Wayland has no
+    // such request.
+    gdk_set_allowed_backends("x11");
+    display_open_ = gtk_init_check(nullptr, nullptr);
+  }
+  return *display_open_;
 }
 
+// Without a display there is no bell to ring; the box that follows says why.
 void GtkPlatform::Beep() {
-  OpenDisplay();
+  if (!OpenDisplay()) return;
   GdkDisplay* display = gdk_display_get_default();
   gdk_display_beep(display);
   gdk_display_flush(display);
 }
 
 void GtkPlatform::ShowMessageBox(const char* text, const char* caption, uint32_t style) {
-  OpenDisplay();
   // GTK takes UTF-8 only: a byte that starts no character shows as a replacement mark.
   gchar* valid_text = g_utf8_make_valid(text, -1);
+  UseLinuxLineEnds(valid_text);
+  if (!OpenDisplay()) {
+    WriteBoxToStandardError(valid_text);
+    g_free(valid_text);
+    box_went_to_standard_error_ = true;
+    return;
+  }
   // The text goes in as an argument of "%s", so it is shown as written, never as markup.
   const MessageKind kind = KindOf(style);
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kind.type, GTK_BUTTONS_OK,

@@ -1,22 +1,16 @@
 // The platform services on a Linux desktop: the box is a GTK 3 message dialog on the X
-// display, the settings come from the POSIX locale, and text is UTF-8.
+// display (its text goes to standard error when there is none), the settings come from
+// the POSIX locale, and text is UTF-8 with LF line ends.
 #ifndef POPNOTE_PLATFORM_GTK_H_
 #define POPNOTE_PLATFORM_GTK_H_
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "locale_posix.h"
 #include "platform.h"
 
 namespace popnote {
-
-// Thrown when the beep or a box needs the display and none can be opened.
-class NoDisplayError : public std::runtime_error {
- public:
-  NoDisplayError() : std::runtime_error("cannot open the X display") {}
-};
 
 class GtkPlatform : public Platform {
  public:
@@ -34,10 +28,14 @@ class GtkPlatform : public Platform {
   void ShowMessageBox(const char* text, const char* caption, uint32_t style) override;
   FailureOrigin OriginOfFailure() override;
 
+  // Whether a box could not be shown for want of a display, so that its text went to
+  // standard error instead.
+  bool BoxWentToStandardError() const { return box_went_to_standard_error_; }
+
  private:
   // The display is opened at the first beep or box, so that a run with nothing to show
-  // needs none.
-  void OpenDisplay();
+  // needs none. False when none can be opened.
+  bool OpenDisplay();
 
   // The command line and the locale items are made when the program first asks for them,
   // so that running out of memory on the way is reported like any other time.
@@ -45,7 +43,8 @@ class GtkPlatform : public Platform {
   const char* const* const arguments_;
   std::optional<std::string> command_line_;
   std::optional<LocaleItems> locale_items_;
-  bool display_open_ = false;
+  std::optional<bool> display_open_;
+  bool box_went_to_standard_error_ = false;
 };
 
 }  // namespace popnote

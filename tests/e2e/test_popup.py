@@ -40,8 +40,10 @@ class PopupTest(PopupCase):
                 self.assertEqual(result.boxes[0]["buttons"], [(1, b"OK")])
 
     def test_nothing_to_show_ends_quietly(self):
+        # Popnote.exe has no help or version option: those are lines without a message.
         for command_line in [b"Popnote.exe", b"Popnote.exe /I:16", b"Popnote.exe /M:abc /M:",
-                             b'Popnote.exe "/M:   "', b'Popnote.exe a "']:
+                             b'Popnote.exe "/M:   "', b'Popnote.exe a "', b"Popnote.exe /?",
+                             b"Popnote.exe --help", b"Popnote.exe --version"]:
             with self.subTest(command_line=command_line):
                 result = run(command_line)
                 self.assertEqual(result.boxes, [])

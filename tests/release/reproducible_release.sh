@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs scripts/release.sh in two clones of this repository, in folders of different names
-# and depths, one after the other, and checks that both give the same bytes: Popnote.exe
-# and the archive. Then checks the archive as a user meets it: unzip lists it, it holds
-# Popnote.exe, README.txt and SHA256SUMS, and the sums verify.
+# and depths, one after the other, and checks that both give the same bytes: Popnote.exe,
+# the archive, the Debian package and the sums beside them. Then checks the downloads as a
+# user meets them: dist/SHA256SUMS lists the archive and the package and verifies; unzip
+# lists the archive, it holds Popnote.exe, README.txt and SHA256SUMS, and those sums
+# verify.
 # The clones hold the last commit, so uncommitted changes are not part of this check.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -20,11 +22,20 @@ for clone in "$first" "$second"; do
   }
 done
 
-zip_name=$(cd "$first/dist" && ls Popnote-*-win32.zip)
-for file in build/release/Popnote.exe "dist/$zip_name"; do
+version=$(release/project_version.sh)
+zip_name=Popnote-$version-win32.zip
+deb_name=popnote_$version-1_amd64.deb
+for file in build/release/Popnote.exe "dist/$zip_name" "dist/$deb_name" dist/SHA256SUMS; do
   cmp "$first/$file" "$second/$file"
   echo "same bytes in both clones: $file ($(sha256sum <"$first/$file" | cut -c1-16)...)"
 done
+
+listed=$(cut -d' ' -f3 "$first/dist/SHA256SUMS" | tr '\n' ' ')
+if [ "$listed" != "$zip_name $deb_name " ]; then
+  echo "error: dist/SHA256SUMS lists $listed" >&2
+  exit 1
+fi
+(cd "$first/dist" && sha256sum -c SHA256SUMS)
 
 unzip -l "$first/dist/$zip_name"
 listed=$(unzip -Z1 "$first/dist/$zip_name" | tr '\n' ' ')

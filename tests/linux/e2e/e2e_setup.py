@@ -9,6 +9,7 @@ from popnote_run import DisplayEvents
 
 POPNOTE = os.environ["POPNOTE"]
 BELL_LISTENER = os.environ["POPNOTE_BELL_LISTENER"]
+CLOSE_WINDOW = os.environ["POPNOTE_CLOSE_WINDOW"]
 
 
 class SessionTestCase(unittest.TestCase):

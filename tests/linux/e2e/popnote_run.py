@@ -100,9 +100,11 @@ def _read_box(session, dialog, window):
         window_state=_xprop(session, window, "_NET_WM_STATE")), buttons
 
 
-def run_popnote(session, events, program, arguments, env=None, expect_box=True, on_box=None):
+def run_popnote(session, events, program, arguments, env=None, expect_box=True, on_box=None,
+                close=None):
     """Starts `program` with `arguments` (text or bytes), reads its box and presses OK;
-    `on_box` is called with the box's window id before OK is pressed."""
+    `on_box` is called with the box's window id before OK is pressed. `close`, when given,
+    is called with the window id instead of pressing OK, and closes the box its own way."""
     events.take()
     process = subprocess.Popen([program, *arguments], env=env or session.env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -124,7 +126,9 @@ def run_popnote(session, events, program, arguments, env=None, expect_box=True, 
             box, buttons = _read_box(session, application.getChildAtIndex(0), maps[0])
             if on_box:
                 on_box(maps[0])
-            if len(buttons) == 1:
+            if close:
+                close(maps[0])
+            elif len(buttons) == 1:
                 buttons[0].queryAction().doAction(0)
         _, stderr = process.communicate(timeout=EXIT_TIMEOUT)
         time.sleep(SETTLE)

@@ -1,15 +1,17 @@
-"""The dialog of the real popnote on a virtual display: title, text, icon, button,
-keep-above, the bell before it, and the exit code after OK."""
+"""The dialog of the real popnote on a virtual display: title, text with Linux line ends,
+icon, button, keep-above, the bell before it, and the exit code after each way of closing
+it."""
 
+import subprocess
 import unittest
 
-from e2e_setup import POPNOTE, SessionTestCase
-from popnote_run import run_popnote
+from e2e_setup import CLOSE_WINDOW, POPNOTE, SessionTestCase
+from popnote_run import EXIT_TIMEOUT, run_popnote
 
 
 def message_of(box):
     """The text under the timestamp line and the empty line."""
-    _, separator, message = box.text.partition("\r\n\r\n")
+    _, separator, message = box.text.partition("\n\n")
     assert separator, f"no empty line in {box.text!r}"
     return message
 
@@ -20,7 +22,7 @@ class DialogTest(SessionTestCase):
         self.assertEqual(run.box.title, "Pellarion")
         self.assertEqual(run.box.icon, "Warning")
         self.assertEqual(message_of(run.box), "Mains power lost")
-        self.assertRegex(run.box.text, r"^[^\r\n]+\r\n\r\nMains power lost$")
+        self.assertRegex(run.box.text, r"^[^\r\n]+\n\nMains power lost$")
         self.assertEqual(run.box.buttons, ["OK"])
         self.assertIn("_NET_WM_STATE_ABOVE", run.box.window_state)
         self.assertEqual(run.exit_code, 0)
@@ -52,12 +54,37 @@ class DialogTest(SessionTestCase):
             (["/M:one/M:two"], "one/M:two"),
             (['/M:"Power fail" now'], "Power fail now"),
             (["/M:line 1\nline 2"], "line 1\nline 2"),
+            (["/M:line 1\r\nline 2\rend"], "line 1\nline 2\rend"),
         ]
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
                 run = run_popnote(self.session, self.events, POPNOTE, arguments)
                 self.assertEqual(message_of(run.box), message)
                 self.assertEqual(run.exit_code, 0)
+
+    def test_every_way_of_closing_ends_with_exit_code_0(self):
+        # GTK reads keys through the X input extension and ignores key events that another
+        # client sends to its window, so the dialog gets the input focus (no window manager
+        # gives it one here) and the key is pressed on the keyboard through XTEST.
+        def press(key):
+            return lambda window: self.run_on_display(
+                ["xdotool", "windowfocus", "--sync", window, "key", key])
+
+        cases = [
+            ("close button", lambda window: self.run_on_display([CLOSE_WINDOW, window])),
+            ("Escape", press("Escape")),
+            ("Enter", press("Return")),
+            ("keypad Enter", press("KP_Enter")),
+        ]
+        for name, close in cases:
+            with self.subTest(way=name):
+                run = run_popnote(self.session, self.events, POPNOTE, ["/M:Close me"],
+                                  close=close)
+                self.assertEqual(message_of(run.box), "Close me")
+                self.assertEqual((run.exit_code, run.stderr), (0, ""))
+
+    def run_on_display(self, command):
+        subprocess.run(command, env=self.session.env, check=True, timeout=EXIT_TIMEOUT)
 
 
 if __name__ == "__main__":

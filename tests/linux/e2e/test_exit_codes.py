@@ -1,13 +1,15 @@
-"""How the real popnote ends: silently without a message, with one line on standard error
-without a display, after the box for the longest argument list the system allows, and
-after the failure report when memory runs out."""
+"""How the real popnote ends: silently without a message, with the reason and the box's
+text on standard error without an X display, after the box for the longest argument list
+the system allows, and after the failure report when memory runs out."""
 
 import os
 import subprocess
+import time
 import unittest
 
 from e2e_setup import POPNOTE, SessionTestCase
 from popnote_run import EXIT_TIMEOUT, run_popnote
+from test_timestamp import expected_lines
 
 OUT_OF_MEMORY = os.environ["POPNOTE_OUT_OF_MEMORY"]
 
@@ -55,16 +57,40 @@ class ExitCodeTest(SessionTestCase):
     def test_without_a_display(self):
         no_display = dict(self.session.env)
         del no_display["DISPLAY"]
-        cases = [("unset", no_display), ("unused", self.env(DISPLAY=unused_display()))]
-        for name, env in cases:
+        no_x = "cannot open the X display"
+        wayland_only = "cannot open an X display, and popnote needs X11 or XWayland"
+        cases = [
+            ("unset", no_display, no_x),
+            ("unused", self.env(DISPLAY=unused_display()), no_x),
+            ("Wayland only", dict(no_display, WAYLAND_DISPLAY="wayland-0"), wayland_only),
+            ("Wayland, X unused", self.env(DISPLAY=unused_display(), WAYLAND_DISPLAY="wayland-0"),
+             wayland_only),
+        ]
+        for name, env, reason in cases:
             with self.subTest(display=name):
-                run = run_popnote(self.session, self.events, POPNOTE, ["/M:Mains power lost"],
-                                  env=env, expect_box=False)
+                started = time.time()
+                run = run_popnote(self.session, self.events, POPNOTE,
+                                  ["/M:Mains power lost", "/I:48"], env=env, expect_box=False)
                 self.assertEqual(run.exit_code, 1)
-                self.assertRegex(run.stderr, r"^popnote: [^\n]*display[^\n]*\n$")
+                why, timestamp, rest = run.stderr.split("\n", 2)
+                self.assertEqual(why, f"popnote: {reason}, so the message cannot be shown")
+                # C.UTF-8, the session's locale, writes the date and time this way.
+                self.assertIn(timestamp,
+                              expected_lines("%m/%d/%y|%H:%M:%S", started, time.time()))
+                self.assertEqual(rest, "\nMains power lost\n")
                 run = run_popnote(self.session, self.events, POPNOTE, ["/I:48"], env=env,
                                   expect_box=False)
                 self.assertEqual((run.exit_code, run.stderr), (0, ""))
+
+    def test_failure_report_without_a_display(self):
+        no_display = dict(self.session.env)
+        del no_display["DISPLAY"]
+        run = run_popnote(self.session, self.events, OUT_OF_MEMORY, ["/M:Mains power lost"],
+                          env=no_display, expect_box=False)
+        self.assertEqual(run.exit_code, 1)
+        self.assertRegex(run.stderr, r"^popnote: cannot open the X display, so the message "
+                                     r"cannot be shown\nException EOutOfMemory in module "
+                                     r"[^\r\n/\\]+ at [0-9A-F]{8}\.\nOut of memory\.\n\n$")
 
     def test_longest_argument_list(self):
         tail = ["/M:Longest list", "/I:64"]
@@ -79,7 +105,7 @@ class ExitCodeTest(SessionTestCase):
                 high = middle
         self.assertFalse(fits([*filler(low + 120), *probe_tail], self.session.env))
         run = run_popnote(self.session, self.events, POPNOTE, [*filler(low), *tail])
-        self.assertEqual(run.box.text.partition("\r\n\r\n")[2], "Longest list")
+        self.assertEqual(run.box.text.partition("\n\n")[2], "Longest list")
         self.assertEqual(run.box.icon, "Information")
         self.assertEqual(run.exit_code, 0)
 
@@ -90,7 +116,7 @@ class ExitCodeTest(SessionTestCase):
         self.assertEqual(run.box.buttons, ["OK"])
         self.assertNotIn("_NET_WM_STATE_ABOVE", run.box.window_state)
         self.assertRegex(run.box.text, r"^Exception EOutOfMemory in module [^\r\n/\\]+ at "
-                                       r"[0-9A-F]{8}\.\r\nOut of memory\.\r\n$")
+                                       r"[0-9A-F]{8}\.\nOut of memory\.\n$")
         self.assertEqual(run.exit_code, 1)
 
 

@@ -44,7 +44,7 @@ class TimestampTest(SessionTestCase):
                 started = time.time()
                 run = run_popnote(self.session, self.events, POPNOTE, ["/M:Time"],
                                   env=self.env(LANG=user_locale))
-                line, _, message = run.box.text.partition("\r\n\r\n")
+                line, _, message = run.box.text.partition("\n\n")
                 self.assertEqual(message, "Time")
                 self.assertIn(line, expected_lines(pattern, started, time.time(), names_locale))
 
@@ -52,7 +52,7 @@ class TimestampTest(SessionTestCase):
         started = time.time()
         run = run_popnote(self.session, self.events, POPNOTE, ["/M:Time"],
                           env=self.env(LANG="en_US.UTF-8", LC_TIME="de_DE.UTF-8"))
-        line = run.box.text.partition("\r\n")[0]
+        line = run.box.text.partition("\n")[0]
         self.assertIn(line, expected_lines("%d.%m.%Y|%H:%M:%S", started, time.time()))
 
 

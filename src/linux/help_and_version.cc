@@ -1,0 +1,48 @@
+#include "help_and_version.h"
+
+namespace popnote {
+namespace {
+
+constexpr std::string_view kHelpText =
+    "Usage: popnote [/M:text] [/I:number]\n"
+    "  or:  popnote --help | --version\n"
+    "Shows the message in a dialog with the caption \"Pellarion\", under a line with\n"
+    "the local date and time and an empty line, keeps it above other windows, and\n"
+    "ends when it is closed. The display's bell rings before the dialog appears.\n"
+    "\n"
+    "  /M:text     the message; the dialog is shown only when it is not empty\n"
+    "  /I:number   the icon: 16 error (stop sign), 32 question mark, 48 warning\n"
+    "              (exclamation mark), 64 information; another number keeps only\n"
+    "              those bits (17 is an error, 256 no icon); text that is not a\n"
+    "              number gives no icon. Decimal (48) or hexadecimal ($30, 0x30).\n"
+    "  --help      print this help and exit\n"
+    "  --version   print the version and exit\n"
+    "\n"
+    "The options may come in any order, in either letter case and anywhere in an\n"
+    "argument; when one is given twice, the last one counts. --help and --version\n"
+    "count only as the only argument.\n"
+    "\n"
+    "The date and time are written as the user's LC_TIME locale (from LC_ALL,\n"
+    "LC_TIME or LANG) writes them: the date in its D_FMT, the time with the\n"
+    "separator, clock and AM/PM of its T_FMT and T_FMT_AMPM.\n"
+    "\n"
+    "The dialog is shown on the X display (DISPLAY; on Wayland through XWayland).\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the dialog was closed, in any way, or there was nothing to show\n"
+    "  1  no X display could be opened: the reason and the dialog's whole text\n"
+    "     went to standard error; or memory ran out\n";
+
+constexpr std::string_view kVersionText = "popnote " POPNOTE_VERSION "\n";
+
+}  // namespace
+
+std::optional<std::string_view> HelpOrVersionText(int count, const char* const* arguments) {
+  if (count != 2) return std::nullopt;
+  const std::string_view only_argument = arguments[1];
+  if (only_argument == "--help") return kHelpText;
+  if (only_argument == "--version") return kVersionText;
+  return std::nullopt;
+}
+
+}  // namespace popnote
