@@ -39,6 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SteppingCase{"Ascii", "a /", {1, 1, 1}},
                     SteppingCase{"TwoBytes", "\xC3\xA9x", {2, 1}},
                     SteppingCase{"ThreeBytes", "\xE9\x9B\xBB\xE6\xBA\x90", {3, 3}},
+                    // The highest lead byte of three, and the lowest and highest of two.
+                    SteppingCase{"FullWidthExclamationMark", "\xEF\xBC\x81", {3}},
+                    SteppingCase{"LowestAndHighestTwoByteLeads", "\xC2\x80\xDF\xBF", {2, 2}},
                     SteppingCase{"FourBytes", "\xF0\x9F\x98\x80!", {4, 1}},
                     SteppingCase{"HighestCodePoint", "\xF4\x8F\xBF\xBF", {4}},
                     SteppingCase{"StrayContinuationByte", "\x80\xBF", {1, 1}},
