@@ -14,6 +14,8 @@ packages=(
   g++-mingw-w64-i686 wine wine32:i386 wine32-preloader:i386 fonts-wine xvfb x11-apps netpbm
   python3 python3-pefile icoutils qemu-user-static unzip
   libgtk-3-dev dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 x11-utils locales-all
+  # bench/startup-to-dialog.sh measures popnote beside it
+  zenity
 )
 
 missing=()
