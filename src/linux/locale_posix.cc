@@ -76,7 +76,7 @@ Pieces SplitFormat(std::string_view format, std::string_view format_12_hour) {
     }
     if (next >= format.size() || format[next] == '%') {
       AppendLiteral(pieces, "%");
-      at = next + (next < format.size() ? 1 : 0);
+      at = next + 1;
       continue;
     }
     conversion.letter = format[next];
@@ -101,11 +101,12 @@ Pieces SplitFormat(std::string_view format, std::string_view format_12_hour) {
 // The literal text between the conversion at `conversion` and the conversion after it:
 // empty when the two stand side by side, nothing when no conversion follows.
 std::optional<std::string> TextAfter(const Pieces& pieces, Pieces::const_iterator conversion) {
-  const auto next = conversion + 1;
-  if (next == pieces.end()) return std::nullopt;
-  if (next->is_conversion) return std::string();
-  if (next + 1 == pieces.end()) return std::nullopt;
-  return next->literal;
+  std::string text;
+  for (auto piece = conversion + 1; piece != pieces.end(); ++piece) {
+    if (piece->is_conversion) return text;
+    text += piece->literal;
+  }
+  return std::nullopt;
 }
 
 // Bytes that a picture reads as tokens or quotes, and that must be quoted to stay text.

@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty name would let the first argument be taken for the program's name.
         ArgumentCase{"EmptyProgramName", {"", "/M:x"}, "popnote /M:x", {"/M:x"}},
         ArgumentCase{"ProgramNameOfQuotes", {"\"", "/M:x"}, "popnote /M:x", {"/M:x"}},
-        ArgumentCase{"NoProgramName", {}, "popnote", {}}));
+        ArgumentCase{"NoProgramName", {}, "popnote", {}},
+        ArgumentCase{"ProgramNameAlone", {"/usr/bin/popnote"}, "/usr/bin/popnote", {}}));
 
 }  // namespace
 }  // namespace popnote

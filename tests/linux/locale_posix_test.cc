@@ -250,7 +250,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "06/09/24 AM 09:04:05"},
         FormatCase{"MarkerAfterInTheTimeFormat", "%D", "%I:%M:%S %p", "%p %I:%M:%S",
                    "06/09/24 09:04:05 AM"},
-        FormatCase{"NamesUpperCaseFlagIgnored", "%^a %e %^b", "%T", "", "Sun 9 Jun 09:04:05"}));
+        FormatCase{"NamesUpperCaseFlagIgnored", "%^a %e %^b", "%T", "", "Sun 9 Jun 09:04:05"},
+        FormatCase{"MonthNameAsH", "%d %h %Y", "%T", "", "09 Jun 2024 09:04:05"},
+        FormatCase{"DayPaddedWithZero", "%0e.%m.%Y", "%T", "", "09.06.2024 09:04:05"},
+        // A blank for padding, which a picture cannot write, gives no padding.
+        FormatCase{"BlankPaddingFlag", "%_d/%_m/%Y", "%_H:%M:%S", "", "9/6/2024 9:04:05"},
+        // The last of several flags counts, as in strftime; a width is not kept.
+        FormatCase{"SeveralFlags", "%0-d.%m.%Y", "%T", "", "9.06.2024 09:04:05"},
+        FormatCase{"WidthIsIgnored", "%10d.%9m.%Y", "%T", "", "09.06.2024 09:04:05"},
+        FormatCase{"TwelveHourFormatOfItself", "%D", "%r", "%r", "06/09/24 09:04:05 AM"},
+        // Text after the last conversion separates nothing.
+        FormatCase{"TextAfterTheLastHour", "%D", "%Hh", "", "06/09/24 09:04:05"},
+        // A marker beside a 24-hour hour gives no side for a 12-hour clock.
+        FormatCase{"MarkerWithoutATwelveHourHour", "%D", "%M:%S", "%p %H:%M:%S",
+                   "06/09/24 9:04:05 AM"},
+        // Text that the picture would read as tokens, separators or quotes is quoted.
+        FormatCase{"LettersOfBothCases", "%d z%m A%Y Z", "%T", "", "09 z06 A2024 Z 09:04:05"},
+        FormatCase{"SlashThatIsNoSeparator", "%d.%m/%Y", "%T", "", "09.06/2024 09:04:05"},
+        FormatCase{"ColonInTheDate", "%d.%m:%Y", "%H.%M.%S", "", "09.06:2024 09.04.05"},
+        FormatCase{"SingleQuoteInTheDate", "%d.%m'%Y", "%T", "", "09.06'2024 09:04:05"},
+        FormatCase{"TextBetweenDoubleQuotes", "%d \"ab\" %m", "%T", "", "09 \"ab\" 06 09:04:05"}));
 
 TEST(LocaleNamesTest, DaysCountFromSundayAndMonthsFromJanuary) {
   PosixTimeLocale locale =
