@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"MarkerWithoutATwelveHourHour", "%D", "%M:%S", "%p %H:%M:%S",
                    "06/09/24 9:04:05 AM"},
         // Text that the picture would read as tokens, separators or quotes is quoted.
-        FormatCase{"LettersOfBothCases", "%d z%m A%Y Z", "%T", "", "09 z06 A2024 Z 09:04:05"},
+        FormatCase{"LettersOfBothCases", "%d z%m AAA%Y Z", "%T", "", "09 z06 AAA2024 Z 09:04:05"},
         FormatCase{"SlashThatIsNoSeparator", "%d.%m/%Y", "%T", "", "09.06/2024 09:04:05"},
         FormatCase{"ColonInTheDate", "%d.%m:%Y", "%H.%M.%S", "", "09.06:2024 09.04.05"},
         FormatCase{"SingleQuoteInTheDate", "%d.%m'%Y", "%T", "", "09.06'2024 09:04:05"},
