@@ -1,8 +1,9 @@
 // popnote's first line in every locale installed on this machine (`locale -a`), read as
 // the program reads it: LC_TIME set to the locale, the strings read and mapped, and the
-// line written by the core at fixed moments. The line must be UTF-8 and hold every field
-// of the date; where the locale's formats use nothing outside the mapping that the README
-// describes, it must be what strftime writes for D_FMT and T_FMT.
+// line written by the core at fixed moments. The line, and every name that other months
+// and days would show, must be UTF-8; the line must hold every field of the date; and
+// where the locale's formats use nothing outside the mapping that the README describes,
+// it must be what strftime writes for D_FMT and T_FMT.
 #include <gtest/gtest.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -185,6 +186,11 @@ TEST_P(EveryLocaleTest, WritesTheFirstLine) {
   ASSERT_TRUE(library.Valid());
   LinuxFakePlatform platform;
   platform.locale = MapLocaleItems(ReadPosixTimeLocale());
+  // Every name and text, also those that the fixed moments do not show.
+  for (const auto& [item, text] : platform.locale) {
+    EXPECT_TRUE(IsUtf8(text)) << "item 0x" << std::hex << static_cast<uint32_t>(item) << ": "
+                              << text;
+  }
   const FormatSettings settings = ReadFormatSettings(platform);
   const bool markers_given = !library.Text(AM_STR).empty() && !library.Text(PM_STR).empty();
   const bool mapped =
