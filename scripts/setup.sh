@@ -15,6 +15,8 @@ packages=(
   python3 python3-pefile icoutils qemu-user-static unzip
   libgtk-3-dev dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 x11-utils locales-all
   xdotool man-db debhelper dpkg-dev lintian
+  # bench/startup-to-dialog.sh measures popnote beside it
+  zenity
 )
 
 missing=()

@@ -1,8 +1,12 @@
 #include "locale_posix.h"
 
+#include <iconv.h>
 #include <langinfo.h>
+#include <locale.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <clocale>
 #include <string_view>
 #include <vector>
 
@@ -72,7 +76,7 @@ Pieces SplitFormat(std::string_view format, std::string_view format_12_hour) {
     }
     if (next >= format.size() || format[next] == '%') {
       AppendLiteral(pieces, "%");
-      at = next + (next < format.size() ? 1 : 0);
+      at = next + 1;
       continue;
     }
     conversion.letter = format[next];
@@ -97,11 +101,12 @@ Pieces SplitFormat(std::string_view format, std::string_view format_12_hour) {
 // The literal text between the conversion at `conversion` and the conversion after it:
 // empty when the two stand side by side, nothing when no conversion follows.
 std::optional<std::string> TextAfter(const Pieces& pieces, Pieces::const_iterator conversion) {
-  const auto next = conversion + 1;
-  if (next == pieces.end()) return std::nullopt;
-  if (next->is_conversion) return std::string();
-  if (next + 1 == pieces.end()) return std::nullopt;
-  return next->literal;
+  std::string text;
+  for (auto piece = conversion + 1; piece != pieces.end(); ++piece) {
+    if (piece->is_conversion) return text;
+    text += piece->literal;
+  }
+  return std::nullopt;
 }
 
 // Bytes that a picture reads as tokens or quotes, and that must be quoted to stay text.
@@ -183,6 +188,20 @@ std::optional<std::string> ShortDatePicture(const Pieces& pieces,
   return picture;
 }
 
+// %C%y, the century and the year within it side by side, is the year in full. Each must
+// be written with the same modifier: %EC is an era's name, not a century.
+Pieces WithFullYears(Pieces pieces) {
+  for (auto piece = pieces.begin(); piece != pieces.end(); ++piece) {
+    const auto next = piece + 1;
+    if (piece->is_conversion && piece->letter == 'C' && next != pieces.end() &&
+        next->is_conversion && next->letter == 'y' && next->modifier == piece->modifier) {
+      piece->letter = 'Y';
+      pieces.erase(next);
+    }
+  }
+  return pieces;
+}
+
 Pieces::const_iterator FindConversion(const Pieces& pieces, std::string_view letters) {
   return std::find_if(pieces.begin(), pieces.end(), [letters](const FormatPiece& piece) {
     return piece.is_conversion && letters.find(piece.letter) != std::string_view::npos;
@@ -203,16 +222,19 @@ bool HasLeadingZero(const FormatPiece& hour) {
   return hour.flag == '0';
 }
 
+// The separator is taken only with the picture: a date that falls back to the default
+// picture writes it with the default separator, never with text from a format that
+// could not be read.
 void MapDateItems(const PosixTimeLocale& locale, LocaleItems& items) {
-  const Pieces date = SplitFormat(locale.date_format, locale.time_format_12_hour);
+  const Pieces date = WithFullYears(SplitFormat(locale.date_format, locale.time_format_12_hour));
   const auto first = std::find_if(date.begin(), date.end(),
                                   [](const FormatPiece& piece) { return piece.is_conversion; });
   std::optional<std::string> separator;
   if (first != date.end()) separator = TextAfter(date, first);
+  const std::optional<std::string> picture = ShortDatePicture(date, separator);
+  if (!picture) return;
+  items[LocaleItem::kShortDate] = *picture;
   if (separator) items[LocaleItem::kDateSeparator] = *separator;
-  if (const std::optional<std::string> picture = ShortDatePicture(date, separator)) {
-    items[LocaleItem::kShortDate] = *picture;
-  }
 }
 
 // The clock, the hour's zero and the separator come from the locale's time format; the
@@ -261,25 +283,55 @@ void MapNames(const PosixTimeLocale& locale, LocaleItems& items) {
 
 }  // namespace
 
-PosixTimeLocale ReadPosixTimeLocale() {
+PosixTimeLocale ReadPosixTimeLocale() { return ReadPosixTimeLocale(setlocale(LC_TIME, nullptr)); }
+
+PosixTimeLocale ReadPosixTimeLocale(const char* name) {
   PosixTimeLocale locale;
-  locale.date_format = nl_langinfo(D_FMT);
-  locale.time_format = nl_langinfo(T_FMT);
-  locale.time_format_12_hour = nl_langinfo(T_FMT_AMPM);
-  locale.am_text = nl_langinfo(AM_STR);
-  locale.pm_text = nl_langinfo(PM_STR);
-  for (int day = 0; day < 7; ++day) {
-    locale.day_names[static_cast<size_t>(day)] = nl_langinfo(static_cast<nl_item>(DAY_1 + day));
-    locale.abbrev_day_names[static_cast<size_t>(day)] =
-        nl_langinfo(static_cast<nl_item>(ABDAY_1 + day));
+  // The texts are in the codeset of the locale's LC_CTYPE, which the program leaves at "C",
+  // so both categories are taken from the name.
+  const locale_t named = newlocale(LC_CTYPE_MASK | LC_TIME_MASK, name, locale_t{});
+  if (named == locale_t{}) return locale;
+  const char* codeset = nl_langinfo_l(CODESET, named);
+  const auto text = [named, codeset](int item) {
+    return TextInUtf8(nl_langinfo_l(static_cast<nl_item>(item), named), codeset);
+  };
+  locale.date_format = text(D_FMT);
+  locale.time_format = text(T_FMT);
+  locale.time_format_12_hour = text(T_FMT_AMPM);
+  locale.am_text = text(AM_STR);
+  locale.pm_text = text(PM_STR);
+  for (size_t day = 0; day < 7; ++day) {
+    locale.day_names[day] = text(DAY_1 + static_cast<int>(day));
+    locale.abbrev_day_names[day] = text(ABDAY_1 + static_cast<int>(day));
   }
-  for (int month = 0; month < 12; ++month) {
-    locale.month_names[static_cast<size_t>(month)] =
-        nl_langinfo(static_cast<nl_item>(MON_1 + month));
-    locale.abbrev_month_names[static_cast<size_t>(month)] =
-        nl_langinfo(static_cast<nl_item>(ABMON_1 + month));
+  for (size_t month = 0; month < 12; ++month) {
+    locale.month_names[month] = text(MON_1 + static_cast<int>(month));
+    locale.abbrev_month_names[month] = text(ABMON_1 + static_cast<int>(month));
   }
+  freelocale(named);
   return locale;
+}
+
+std::string TextInUtf8(std::string_view text, const char* codeset) {
+  const iconv_t conversion = iconv_open("UTF-8", codeset);
+  if (conversion == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string input(text);
+  char* in = input.data();
+  size_t in_left = input.size();
+  std::string converted;
+  bool complete = true;
+  while (in_left > 0 && complete) {
+    char buffer[64];
+    char* out = buffer;
+    size_t out_left = sizeof buffer;
+    // A full buffer stops the conversion with E2BIG, and it goes on into the next; any
+    // other stop is a byte sequence that the codeset does not have or that is cut short.
+    complete = iconv(conversion, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1) ||
+               errno == E2BIG;
+    converted.append(buffer, static_cast<size_t>(out - buffer));
+  }
+  iconv_close(conversion);
+  return complete ? converted : std::string();
 }
 
 LocaleItems MapLocaleItems(const PosixTimeLocale& locale) {

@@ -8,12 +8,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform.h"
 
 namespace popnote {
 
-// The LC_TIME strings of one locale, as nl_langinfo gives them.
+// The LC_TIME strings of one locale, as nl_langinfo gives them, in UTF-8. A string that
+// cannot be converted to UTF-8 is empty, as if the locale gave nothing for it.
 struct PosixTimeLocale {
   std::string date_format;               // D_FMT, such as "%m/%d/%Y"
   std::string time_format;               // T_FMT, such as "%r" or "%T"
@@ -28,6 +30,13 @@ struct PosixTimeLocale {
 
 // The strings of the locale that LC_TIME is set to.
 PosixTimeLocale ReadPosixTimeLocale();
+
+// The strings of the locale called `name`, as setlocale names it; all empty when there is
+// no such locale.
+PosixTimeLocale ReadPosixTimeLocale(const char* name);
+
+// `text` converted from `codeset` to UTF-8; empty when it cannot be converted.
+std::string TextInUtf8(std::string_view text, const char* codeset);
 
 // The locale items the core reads, as text. An item that the locale gives nothing usable
 // for is missing, so that reading it fails and the core's fallback applies.

@@ -69,9 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "popnote C:\\Temp\\ /M:x",
                      {"C:\\Temp\\", "/M:x"}},
         ArgumentCase{"Utf8",
-                     {"popnote", "/M:Überspannung – 電源異常", "/M:停電"},
-                     "popnote \"/M:Überspannung – 電源異常\" /M:停電",
-                     {"/M:Überspannung – 電源異常", "/M:停電"}},
+                     {"popnote", "/M:Überspannung – 電源異常", "/M:停電!"},
+                     "popnote \"/M:Überspannung – 電源異常\" /M:停電!",
+                     {"/M:Überspannung – 電源異常", "/M:停電!"}},
         ArgumentCase{"ProgramNameWithABlank",
                      {"/opt/my apps/popnote", "/M:x"},
                      "\"/opt/my apps/popnote\" /M:x",
@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty name would let the first argument be taken for the program's name.
         ArgumentCase{"EmptyProgramName", {"", "/M:x"}, "popnote /M:x", {"/M:x"}},
         ArgumentCase{"ProgramNameOfQuotes", {"\"", "/M:x"}, "popnote /M:x", {"/M:x"}},
-        ArgumentCase{"NoProgramName", {}, "popnote", {}}));
+        ArgumentCase{"NoProgramName", {}, "popnote", {}},
+        ArgumentCase{"ProgramNameAlone", {"/usr/bin/popnote"}, "/usr/bin/popnote", {}}));
 
 }  // namespace
 }  // namespace popnote

@@ -39,6 +39,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SteppingCase{"Ascii", "a /", {1, 1, 1}},
                     SteppingCase{"TwoBytes", "\xC3\xA9x", {2, 1}},
                     SteppingCase{"ThreeBytes", "\xE9\x9B\xBB\xE6\xBA\x90", {3, 3}},
+                    // The highest lead byte of three, and the lowest and highest of two.
+                    SteppingCase{"FullWidthExclamationMark", "\xEF\xBC\x81", {3}},
+                    SteppingCase{"LowestAndHighestTwoByteLeads", "\xC2\x80\xDF\xBF", {2, 2}},
+                    // The edges of the second byte's range for each lead byte.
+                    SteppingCase{"LowestAfterE0", "\xE0\xA0\x80", {3}},
+                    SteppingCase{"OverlongBelowE0sRange", "\xE0\x9F\xBF", {1, 1, 1}},
+                    SteppingCase{"LastBeforeTheSurrogates", "\xED\x9F\xBF", {3}},
+                    SteppingCase{"LowestThreeByteLeadOfTheFullRange", "\xE1\x80\x80", {3}},
+                    SteppingCase{"LowestAfterF0", "\xF0\x90\x80\x80", {4}},
+                    SteppingCase{"OverlongBelowF0sRange", "\xF0\x8F\xBF\xBF", {1, 1, 1, 1}},
+                    SteppingCase{
+                        "FourByteLeadsOfTheFullRange", "\xF1\x80\x80\x80\xF3\xBF\xBF\xBF", {4, 4}},
+                    SteppingCase{"ThirdByteAboveTheContinuations", "\xE1\x80\xC0", {1, 1, 1}},
                     SteppingCase{"FourBytes", "\xF0\x9F\x98\x80!", {4, 1}},
                     SteppingCase{"HighestCodePoint", "\xF4\x8F\xBF\xBF", {4}},
                     SteppingCase{"StrayContinuationByte", "\x80\xBF", {1, 1}},

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Mutation check of the portable core.
+"""Mutation check of the portable core and of popnote's Linux logic.
 
-Applies the changes listed in changes.txt to the sources in src/core, one at a time,
-rebuilds the unit tests, runs them, restores the source and says whether the tests
-caught the change. See README.md beside this file.
+Applies the changes listed in changes.txt to the sources in src/core and src/linux, one at
+a time, rebuilds the unit tests of that part, runs them, restores the source and says
+whether the tests caught the change. See README.md beside this file.
 """
 
 import argparse
@@ -18,11 +18,27 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
-CORE = ROOT / "src" / "core"
+SOURCES = ROOT / "src"
 CHANGES = HERE / "changes.txt"
-BUILD = ROOT / "build" / "mutation"
 LINE_BREAK = "\u23ce"  # ⏎
-TEST_BINARIES = ["popnote_unit_tests", "popnote_out_of_memory_test"]
+
+
+@dataclass
+class Part:
+    """A folder of src/ with the build that holds its unit tests."""
+    build: Path
+    cmake_options: list
+    test_binaries: list  # relative to the build folder
+
+
+# The core's own unit tests; the Linux platform's logic with the unit tests of popnote for
+# Linux, which need no display.
+PARTS = {
+    "core": Part(ROOT / "build" / "mutation", [],
+                 ["tests/popnote_unit_tests", "tests/popnote_out_of_memory_test"]),
+    "linux": Part(ROOT / "build" / "mutation-linux", ["-DPOPNOTE_LINUX=ON"],
+                  ["tests/linux/popnote_linux_unit_tests"]),
+}
 
 # A mutant that loops runs into this limit; it is the baseline's time times this factor,
 # but never less than the floor, so that a loaded machine does not turn a pass into a
@@ -33,7 +49,7 @@ TIME_LIMIT_FLOOR = 10.0
 
 @dataclass
 class Change:
-    file: str  # relative to src/core
+    file: str  # relative to src, such as core/picture.cc
     line_number: int  # in changes.txt
     old: str
     new: str
@@ -43,6 +59,10 @@ class Change:
         old = self.old.replace("\n", LINE_BREAK)
         new = self.new.replace("\n", LINE_BREAK) if self.new else "(removed)"
         return f"{self.file}: {old}  =>  {new}"
+
+    @property
+    def part(self):
+        return self.file.split("/", 1)[0]
 
 
 def read_changes(path):
@@ -89,9 +109,10 @@ def check_changes(changes):
     """Every text must stand exactly once in its file, so that the change has one site."""
     errors = []
     for change in changes:
-        source = CORE / change.file
-        if not source.is_file():
-            errors.append(f"line {change.line_number}: no file src/core/{change.file}")
+        source = SOURCES / change.file
+        if change.part not in PARTS or not source.is_file():
+            errors.append(f"line {change.line_number}: no file src/{change.file} in "
+                          f"{' or '.join('src/' + part for part in PARTS)}")
             continue
         count = source.read_text(encoding="utf-8").count(change.old)
         if count != 1:
@@ -102,30 +123,33 @@ def check_changes(changes):
     return errors
 
 
-def core_is_clean():
-    status = subprocess.run(["git", "status", "--porcelain", "--", str(CORE)], cwd=ROOT,
+def sources_are_clean(parts):
+    folders = [str(SOURCES / part) for part in parts]
+    status = subprocess.run(["git", "status", "--porcelain", "--", *folders], cwd=ROOT,
                             capture_output=True, text=True, check=True)
     return status.stdout == ""
 
 
-def configure():
+def configure(part):
     # Without sanitizers and optimisation, so that each change builds and runs quickly.
-    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(BUILD), "-G", "Ninja",
+    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(part.build), "-G", "Ninja",
                     "-DCMAKE_BUILD_TYPE=Debug", "-DCMAKE_CXX_FLAGS_DEBUG=-O0",
-                    "-DPOPNOTE_SANITIZE=OFF"], check=True, stdout=subprocess.DEVNULL)
+                    "-DPOPNOTE_SANITIZE=OFF", *part.cmake_options], check=True,
+                   stdout=subprocess.DEVNULL)
 
 
-def build():
-    command = ["cmake", "--build", str(BUILD), "--target", *TEST_BINARIES, "--", "-j2"]
+def build(part):
+    targets = [Path(binary).name for binary in part.test_binaries]
+    command = ["cmake", "--build", str(part.build), "--target", *targets, "--", "-j2"]
     return subprocess.run(command, capture_output=True, text=True).returncode == 0
 
 
-def run_tests(time_limit):
+def run_tests(part, time_limit):
     """True when every test passes within the limit. Each binary runs in a process group
     of its own, which is stopped whole on a time-out or an interruption, so that no death
     test's child is left behind."""
-    for binary in TEST_BINARIES:
-        process = subprocess.Popen([str(BUILD / "tests" / binary), "--gtest_fail_fast"],
+    for binary in part.test_binaries:
+        process = subprocess.Popen([str(part.build / binary), "--gtest_fail_fast"],
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                    start_new_session=True)
         try:
@@ -145,14 +169,15 @@ STOP_SIGNALS = {signal.SIGINT, signal.SIGTERM, signal.SIGHUP}
 
 
 def try_change(change, time_limit):
-    source = CORE / change.file
+    part = PARTS[change.part]
+    source = SOURCES / change.file
     original = source.read_bytes()
     try:
         text = original.decode("utf-8")
         source.write_text(text.replace(change.old, change.new, 1), encoding="utf-8")
-        if not build():
+        if not build(part):
             return "not compiling"
-        return "caught" if not run_tests(time_limit) else "missed"
+        return "caught" if not run_tests(part, time_limit) else "missed"
     finally:
         # A second Ctrl-C must not cut the restoring short; it takes effect afterwards.
         signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)
@@ -167,7 +192,8 @@ def stop_on_signal(signum, frame):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("files", nargs="*",
-                        help="only the changes to these core files (e.g. picture.cc)")
+                        help="only the changes to these files or folders of src/ "
+                             "(e.g. picture.cc, core/picture.cc or linux)")
     parser.add_argument("--check", action="store_true",
                         help="only check the list: every text stands once in its file")
     arguments = parser.parse_args()
@@ -178,25 +204,33 @@ def main():
         print("\n".join(f"{CHANGES.name}: {error}" for error in errors))
         return 2
     if arguments.files:
-        changes = [change for change in changes if change.file in arguments.files]
+        wanted = set(arguments.files)
+        changes = [change for change in changes
+                   if {change.file, change.part, Path(change.file).name} & wanted]
     print(f"{len(changes)} changes, each text found exactly once in its file")
     if arguments.check:
         return 0
-    if not core_is_clean():
-        print("src/core has uncommitted changes; commit or stash them first")
+    parts = sorted({change.part for change in changes})
+    if not sources_are_clean(parts):
+        print(f"{', '.join('src/' + part for part in parts)} has uncommitted changes; "
+              "commit or stash them first")
         return 2
 
     for signum in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(signum, stop_on_signal)
-    configure()
-    if not build():
-        print("the unchanged core does not build")
-        return 2
-    started = time.monotonic()
-    if not run_tests(time_limit=600):
-        print("the unit tests fail on the unchanged core")
-        return 2
-    time_limit = max(TIME_LIMIT_FLOOR, TIME_LIMIT_FACTOR * (time.monotonic() - started))
+    time_limits = {}
+    for name in parts:
+        part = PARTS[name]
+        configure(part)
+        if not build(part):
+            print(f"the unchanged src/{name} does not build")
+            return 2
+        started = time.monotonic()
+        if not run_tests(part, time_limit=600):
+            print(f"the unit tests fail on the unchanged src/{name}")
+            return 2
+        time_limits[name] = max(TIME_LIMIT_FLOOR,
+                                TIME_LIMIT_FACTOR * (time.monotonic() - started))
 
     counts = {"caught": 0, "missed": 0, "not compiling": 0, "equivalent": 0}
     unanswered = []
@@ -204,7 +238,7 @@ def main():
     started = time.monotonic()
     try:
         for change in changes:
-            outcome = try_change(change, time_limit)
+            outcome = try_change(change, time_limits[change.part])
             label = outcome
             if change.equivalent and outcome == "missed":
                 label = "equivalent"
@@ -215,8 +249,8 @@ def main():
             counts[label] += 1
             print(f"{label:<14}{change.describe()}", flush=True)
     finally:
-        if not core_is_clean():
-            print("src/core was left changed; restore it with git checkout -- src/core")
+        if not sources_are_clean(parts):
+            print("a source was left changed; restore it with git checkout -- src")
     minutes = (time.monotonic() - started) / 60
     print(f"\n{len(changes)} changes in {minutes:.1f} minutes: " +
           ", ".join(f"{count} {label}" for label, count in counts.items()))
@@ -232,5 +266,5 @@ if __name__ == "__main__":
     try:
         sys.exit(main())
     except KeyboardInterrupt:
-        print("\nstopped; src/core is restored")
+        print("\nstopped; the sources are restored")
         sys.exit(130)
