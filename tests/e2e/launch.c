@@ -1,19 +1,23 @@
 /* Runs a program with an exact command line, reads back the message boxes it shows,
  * closes each by pressing OK, and writes what it saw to a result file.
  *
- *   launch.exe PROGRAM COMMAND_LINE_FILE RESULT_FILE [SCREENSHOT_BMP]
+ *   launch.exe [--utf-16] [--user-closes] PROGRAM COMMAND_LINE_FILE RESULT_FILE
+ *              [SCREENSHOT_BMP]
  *
- * The command line is taken byte for byte from COMMAND_LINE_FILE. The result file holds
- * one "key=value" line per fact; texts are written as hexadecimal bytes so that any byte
- * survives. With SCREENSHOT_BMP, the first box is also saved as a picture before OK is
- * pressed. The launcher itself calls none of the functions the tests trace in Popnote
- * (MessageBoxA, MessageBeep, GetVersionExA, GetLocalTime), so a trace of them shows
- * Popnote's own calls only. */
-#include <windows.h>
-
+ * The command line is taken byte for byte from COMMAND_LINE_FILE. With --utf-16 the file
+ * holds it as UTF-16LE text and the program is started with CreateProcessW, so that
+ * Windows itself hands the program the line in the ANSI code page of the user's locale.
+ * With --user-closes the boxes are left to the user: nothing is read or pressed, and the
+ * launcher waits as long as the program runs. The result file holds one "key=value" line
+ * per fact; texts are written as hexadecimal bytes so that any byte survives. With
+ * SCREENSHOT_BMP, the first box is also saved as a picture before OK is pressed. The
+ * launcher itself calls none of the functions the tests trace in Popnote (MessageBoxA,
+ * MessageBeep, GetVersionExA, GetLocalTime), so a trace of them shows Popnote's own calls
+ * only. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <windows.h>
 
 enum { kTextBufferSize = 1 << 17, kMaxBoxes = 8 };
 
@@ -74,8 +78,7 @@ static void WriteBox(FILE* out, HWND box, int number, char* text) {
   WriteHex(out, "text", text, (size_t)length);
   fprintf(out, "icon=%d\n", ShowsIcon(box));
   EnumChildWindows(box, WriteButton, (LPARAM)out);
-  fprintf(out, "topmost_ex_style=%d\n",
-          (GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);
+  fprintf(out, "topmost_ex_style=%d\n", (GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0);
 }
 
 /* Saves what the screen shows of `window` as a 24-bit BMP file. */
@@ -134,6 +137,8 @@ static void ReadLocalTime(SYSTEMTIME* time) {
   FileTimeToSystemTime(&local, time);
 }
 
+/* The file's bytes, followed by enough zero bytes to end them as a byte string and as a
+ * UTF-16 string. */
 static char* ReadWholeFile(const char* path) {
   FILE* in = fopen(path, "rb");
   char* content;
@@ -142,7 +147,7 @@ static char* ReadWholeFile(const char* path) {
   fseek(in, 0, SEEK_END);
   size = ftell(in);
   fseek(in, 0, SEEK_SET);
-  content = calloc((size_t)size + 1, 1);
+  content = calloc((size_t)size + 2 * sizeof(WCHAR), 1);
   if (content != NULL && fread(content, 1, (size_t)size, in) != (size_t)size) {
     free(content);
     content = NULL;
@@ -151,41 +156,38 @@ static char* ReadWholeFile(const char* path) {
   return content;
 }
 
-int main(int argc, char** argv) {
+/* Starts `program` with `command_line`, which is UTF-16 text when `utf16` is set. */
+static BOOL StartProgram(const char* program, char* command_line, int utf16,
+                         PROCESS_INFORMATION* process) {
   STARTUPINFOA startup;
-  PROCESS_INFORMATION process;
-  SYSTEMTIME started, ended;
-  DWORD exit_code = 0;
-  DWORD waited_ms = 0;
-  const DWORD kTimeoutMs = 600000;
-  HWND boxes[kMaxBoxes];
-  int box_count = 0;
-  char* command_line;
-  char* text;
-  FILE* out;
-
-  if (argc != 4 && argc != 5) return 2;
-  command_line = ReadWholeFile(argv[2]);
-  text = malloc(kTextBufferSize);
-  out = fopen(argv[3], "wb");
-  if (command_line == NULL || text == NULL || out == NULL) return 2;
-
+  STARTUPINFOW startup_w;
+  WCHAR program_w[MAX_PATH];
+  if (utf16) {
+    if (MultiByteToWideChar(CP_ACP, 0, program, -1, program_w, MAX_PATH) == 0) return FALSE;
+    memset(&startup_w, 0, sizeof startup_w);
+    startup_w.cb = sizeof startup_w;
+    return CreateProcessW(program_w, (WCHAR*)command_line, NULL, NULL, FALSE, 0, NULL, NULL,
+                          &startup_w, process);
+  }
   memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
-  ReadLocalTime(&started);
-  if (!CreateProcessA(argv[1], command_line, NULL, NULL, FALSE, 0, NULL, NULL, &startup,
-                      &process)) {
-    fprintf(out, "create_process_error=%lu\n", GetLastError());
-    fclose(out);
-    return 3;
-  }
-  child_process_id = process.dwProcessId;
+  return CreateProcessA(program, command_line, NULL, NULL, FALSE, 0, NULL, NULL, &startup, process);
+}
 
-  while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
+/* Reads each box the program shows and presses OK on it, until the program ends or its
+ * time is up; the first box is saved to `screenshot` unless that is NULL. */
+static int CloseBoxes(HANDLE process, FILE* out, const char* screenshot) {
+  const DWORD kTimeoutMs = 600000;
+  DWORD waited_ms = 0;
+  HWND boxes[kMaxBoxes];
+  int box_count = 0;
+  char* text = malloc(kTextBufferSize);
+  if (text == NULL) return 0;
+  while (WaitForSingleObject(process, 50) == WAIT_TIMEOUT) {
     waited_ms += 50;
     if (waited_ms > kTimeoutMs) {
       fprintf(out, "timeout=1\n");
-      TerminateProcess(process.hProcess, 99);
+      TerminateProcess(process, 99);
       break;
     }
     found_box = NULL;
@@ -196,13 +198,50 @@ int main(int argc, char** argv) {
     Sleep(150);
     if (box_count < kMaxBoxes) boxes[box_count] = found_box;
     WriteBox(out, found_box, box_count, text);
-    if (argc == 5 && box_count == 0) SaveScreenshot(found_box, argv[4]);
+    if (screenshot != NULL && box_count == 0) SaveScreenshot(found_box, screenshot);
     ++box_count;
     PostMessageA(found_box, WM_COMMAND, IDOK, 0);
   }
+  free(text);
+  return box_count;
+}
+
+int main(int argc, char** argv) {
+  PROCESS_INFORMATION process;
+  SYSTEMTIME started, ended;
+  DWORD exit_code = 0;
+  int utf16 = 0, user_closes = 0;
+  char* command_line;
+  FILE* out;
+
+  for (; argc > 1 && strncmp(argv[1], "--", 2) == 0; --argc, ++argv) {
+    if (strcmp(argv[1], "--utf-16") == 0) {
+      utf16 = 1;
+    } else if (strcmp(argv[1], "--user-closes") == 0) {
+      user_closes = 1;
+    } else {
+      return 2;
+    }
+  }
+  if (argc != 4 && argc != 5) return 2;
+  command_line = ReadWholeFile(argv[2]);
+  out = fopen(argv[3], "wb");
+  if (command_line == NULL || out == NULL) return 2;
+
+  ReadLocalTime(&started);
+  if (!StartProgram(argv[1], command_line, utf16, &process)) {
+    fprintf(out, "create_process_error=%lu\n", GetLastError());
+    fclose(out);
+    return 3;
+  }
+  child_process_id = process.dwProcessId;
+  if (user_closes) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+  } else {
+    fprintf(out, "boxes=%d\n", CloseBoxes(process.hProcess, out, argc == 5 ? argv[4] : NULL));
+  }
   ReadLocalTime(&ended);
   GetExitCodeProcess(process.hProcess, &exit_code);
-  fprintf(out, "boxes=%d\n", box_count);
   fprintf(out, "exit_code=%lu\n", exit_code);
   WriteTime(out, "started", &started);
   WriteTime(out, "ended", &ended);

@@ -168,8 +168,10 @@ class WineSession:
             out.write(b"\xff\xfe" + reg_text.replace("\n", "\r\n").encode("utf-16-le"))
         self._wine(["regedit", "/S", "Z:" + path.replace("/", "\\")])
 
-    def run(self, program, command_line, lang="en_US.UTF-8", trace=None, timestamps=False):
-        """Runs `program` with the raw bytes `command_line` under locale `lang`.
+    def run(self, program, command_line, lang="en_US.UTF-8", trace=None, timestamps=False,
+            utf16=False):
+        """Runs `program` with the raw bytes `command_line` under locale `lang`; with
+        `utf16`, the bytes are UTF-16LE text that Windows turns into the locale's code page.
 
         `trace` names functions (e.g. ["user32.MessageBoxA"]) whose calls are recorded
         with their arguments, and with the time of each call if `timestamps` is set."""
@@ -188,7 +190,8 @@ class WineSession:
                                       ";".join(trace))
                     self._relay_include = trace
                 env["WINEDEBUG"] = "-all,+relay" + (",+timestamp" if timestamps else "")
-            self._wine([self.launcher, program, line_path, result_path], env=env,
+            options = ["--utf-16"] if utf16 else []
+            self._wine([self.launcher, *options, program, line_path, result_path], env=env,
                        stderr_path=trace_path)
             with open(result_path, "rb") as result:
                 result_text = result.read().decode("ascii")

@@ -2,11 +2,17 @@
 icon, button, keep-above, the bell before it, and the exit code after each way of closing
 it."""
 
+import os
 import subprocess
+import sys
 import unittest
 
 from e2e_setup import CLOSE_WINDOW, POPNOTE, SessionTestCase
 from popnote_run import EXIT_TIMEOUT, run_popnote
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
+                                os.pardir))
+from typed_arguments import TYPED_ARGUMENTS  # noqa: E402
 
 
 def message_of(box):
@@ -82,6 +88,16 @@ class DialogTest(SessionTestCase):
                                   close=close)
                 self.assertEqual(message_of(run.box), "Close me")
                 self.assertEqual((run.exit_code, run.stderr), (0, ""))
+
+    def test_same_message_as_run_sh_shows(self):
+        # The end-to-end tests under Wine check that Popnote.exe, started by ./run.sh's
+        # way with the same arguments, shows the same messages.
+        for lang, arguments, message in TYPED_ARGUMENTS:
+            with self.subTest(lang=lang, arguments=arguments):
+                run = run_popnote(self.session, self.events, POPNOTE, arguments,
+                                  env=self.env(LANG=lang))
+                self.assertEqual(message_of(run.box), message)
+                self.assertEqual(run.exit_code, 0)
 
     def run_on_display(self, command):
         subprocess.run(command, env=self.session.env, check=True, timeout=EXIT_TIMEOUT)
