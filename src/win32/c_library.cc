@@ -1,27 +1,46 @@
 // The functions of the C library that Popnote.exe and its statically linked C++ run-time
-// (exception unwinding, thread-local data, locks) call, written for this program in place
-// of the C run-time DLL: the heap is the process heap, the rest are plain loops.
-// Compiled with -fno-builtin, or the compiler would turn the loops back into calls of the
-// functions themselves, and without link-time optimisation, because the compiler emits
-// calls to memcpy and memset of its own while the whole program is optimised, after the
-// linker has settled which definitions it keeps.
+// (exception unwinding, thread-local data, locks) call, abort aside (runtime_replacements.cc),
+// written for this program in place of the C run-time DLL: the heap is the process heap, the rest
+// are plain loops. Compiled with -fno-builtin, or the compiler would turn the loops back into calls
+// of the functions themselves, and without link-time optimisation, because the compiler emits calls
+// to memcpy and memset of its own while the whole program is optimised, after the linker has
+// settled which definitions it keeps.
 #include <windows.h>
 
 #include <cstddef>
 
 using std::size_t;
 
+namespace {
+
+#ifdef POPNOTE_HEAP_FAILS_FROM
+// Test builds only: from the heap allocation with this number on, counted from 1, every
+// allocation fails as if the heap were used up, the C++ run-time's own ones too.
+unsigned heap_allocation_count = 0;
+
+bool HeapUsedUp() { return ++heap_allocation_count >= POPNOTE_HEAP_FAILS_FROM; }
+#else
+constexpr bool HeapUsedUp() { return false; }
+#endif
+
+}  // namespace
+
 extern "C" {
 
-void* malloc(size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
+void* malloc(size_t size) {
+  if (HeapUsedUp()) return nullptr;
+  return HeapAlloc(GetProcessHeap(), 0, size);
+}
 
 void* calloc(size_t count, size_t size) {
   if (size != 0 && count > static_cast<size_t>(-1) / size) return nullptr;
+  if (HeapUsedUp()) return nullptr;
   return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, count * size);
 }
 
 void* realloc(void* block, size_t size) {
   if (block == nullptr) return malloc(size);
+  if (HeapUsedUp()) return nullptr;
   return HeapReAlloc(GetProcessHeap(), 0, block, size);
 }
 
@@ -76,9 +95,5 @@ int _CRT_MT = 0;
 // thread ends. With _CRT_MT at 0 it makes no keys; a block it kept under one would go
 // with the process anyway.
 int __mingwthr_key_dtor(unsigned long, void (*)(void*)) { return 0; }
-
-// A fault in the program (a position past the end of a text) or in its run-time: the
-// process ends at once with the exit code of the C run-time's abort.
-[[noreturn]] void abort() { ExitProcess(3); }
 
 }  // extern "C"
