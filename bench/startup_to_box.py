@@ -17,8 +17,9 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from wine_session import WineSession  # noqa: E402
 
-# The program's first call: its run-time sets up a critical section before anything else.
-FIRST_CALL = "ntdll.RtlInitializeCriticalSection"
+# The program's first call: its start-up's first constructor, which registers the unwind
+# tables for C++ exceptions, asks whether GCC's run-time DLL is loaded.
+FIRST_CALL = "kernel32.GetModuleHandleA"
 VERSION_CALL = "kernel32.GetVersionExA"
 BOX_CALL = "user32.MessageBoxA"
 LONGEST_LINE = 32766

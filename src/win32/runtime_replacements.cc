@@ -1,12 +1,14 @@
 // Pieces of the C++ run-time that Popnote.exe replaces with its own: the run-time's
-// failure paths and its terminate handler, and its import of a Unicode function that
-// Windows 95, 98 and ME lack. The allocator is in failed_allocation.cc.
+// failure paths, its terminate handler and abort, and its import of a Unicode function
+// that Windows 95, 98 and ME lack. The allocator is in failed_allocation.cc.
 #include <windows.h>
 
 #include <cstdlib>
 #include <exception>
 
 #include "failed_allocation.h"
+#include "failure_report.h"
+#include "platform_win32.h"
 
 using popnote::ThrowOutOfMemory;
 
@@ -44,6 +46,19 @@ namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }
 
 }  // namespace __gnu_cxx
+
+// Where the C++ run-time gives up. After an allocation failed, that is memory running
+// out on the way to the program's own out-of-memory report: the run-time could get no
+// memory for the exception that carries it (its reserve for that included) or for its
+// record of the exceptions in flight. The report is shown from here then, as the program
+// would have shown it, and the exit code is 1. Anything else is a fault, and the process
+// ends at once with the exit code of the C run-time's abort.
+extern "C" [[noreturn]] void abort() {
+  if (popnote::FailedAllocationCaller() == nullptr) ExitProcess(3);
+  popnote::Win32Platform platform;
+  popnote::ReportOutOfMemory(platform);
+  ExitProcess(1);
+}
 
 // The run-time's locks make their semaphores through the Unicode CreateSemaphoreW, which
 // is only a failing stub on Windows 95, 98 and ME. The program uses the ANSI functions
