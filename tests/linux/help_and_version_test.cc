@@ -19,6 +19,10 @@ TEST(HelpAndVersionTest, HelpShowsTheUsage) {
   EXPECT_EQ(help->back(), '\n');
 }
 
+TEST(HelpAndVersionTest, VersionShowsTheProjectVersion) {
+  EXPECT_EQ(TextFor({"popnote", "--version"}), "popnote " POPNOTE_VERSION "\n");
+}
+
 // Any other argument list is a command line of the suite's and runs as one.
 TEST(HelpAndVersionTest, OnlyALoneArgumentCounts) {
   const std::vector<std::vector<const char*>> argument_lists = {
