@@ -17,6 +17,8 @@ packages=(
   xdotool man-db debhelper dpkg-dev lintian
   # bench/startup-to-dialog.sh measures popnote beside it
   zenity
+  # the window manager that frames the dialog in scripts/linux-screenshot.py's picture
+  openbox
 )
 
 missing=()
