@@ -1,15 +1,28 @@
 // Popnote's entry point on Linux.
+#include <systemd/sd-daemon.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 
+#include "box_elsewhere.h"
 #include "help_and_version.h"
 #include "platform_gtk.h"
+#include "platform_terminal.h"
 #include "popup.h"
+#include "session_box.h"
+#include "socket_service.h"
 
 namespace {
 
-// The code of a run that failed: a box that could not be shown counts as one.
-constexpr int kFailedExitCode = 1;
+// A box for a text login session: written to the session's terminal, standard output.
+int ShowInTerminal(int argc, char** argv) {
+  popnote::TerminalPlatform platform(argc, argv, STDOUT_FILENO);
+  const int exit_code = popnote::RunProgram(platform);
+  if (!platform.AllWritten()) return 1;
+  popnote::ReportBoxUp();
+  return exit_code;
+}
 
 }  // namespace
 
@@ -18,9 +31,21 @@ int main(int argc, char** argv) {
     std::fwrite(text->data(), 1, text->size(), stdout);
     return 0;
   }
+  // popnote.socket hands the service a connection of its own, as systemd's socket
+  // activation does.
+  if (sd_listen_fds(1) == 1) return popnote::ServeConnection(SD_LISTEN_FDS_START);
   // The date and time are written in the user's own settings.
   std::setlocale(LC_TIME, "");
+  const popnote::SessionBox box = popnote::SessionBoxOfThisProcess();
+  if (box == popnote::SessionBox::kTerminal) return ShowInTerminal(argc, argv);
   popnote::GtkPlatform platform(argc, argv);
+  if (box == popnote::SessionBox::kDialog) platform.WhenShown(popnote::ReportBoxUp);
   const int exit_code = popnote::RunProgram(platform);
-  return platform.BoxWentToStandardError() ? kFailedExitCode : exit_code;
+  const char* unshown = platform.UnshownBox();
+  if (unshown == nullptr) return exit_code;
+  // A box shown for a login session, and the failure report, go nowhere else.
+  if (box == popnote::SessionBox::kDialog || exit_code != 0) {
+    return popnote::WriteBoxToStandardError(unshown);
+  }
+  return popnote::ShowBoxInLoginSessions(argc, argv, unshown);
 }

@@ -1,0 +1,32 @@
+// Taking on a login session's user, as a child process of root does before it shows
+// that user anything.
+#ifndef POPNOTE_BECOME_USER_H_
+#define POPNOTE_BECOME_USER_H_
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace popnote {
+
+// A user as the account database has it.
+struct Account {
+  std::string name;
+  uid_t uid;
+  gid_t gid;
+  std::string home;
+};
+
+// The account of `uid`; nothing when the database has none.
+std::optional<Account> LookUpAccount(uid_t uid);
+
+// Sets the process's supplementary groups to the account's, then its real, effective and
+// saved group to the account's group, then its user ids to the account's, and checks that
+// all of them took and that root's rights cannot be had back. False when any step fails:
+// the process must then end without doing anything more.
+bool BecomeUser(const Account& account);
+
+}  // namespace popnote
+
+#endif  // POPNOTE_BECOME_USER_H_

@@ -1,0 +1,54 @@
+#include "box_elsewhere.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "service_client.h"
+#include "session_delivery.h"
+
+namespace popnote {
+namespace {
+
+constexpr int kFailedExitCode = 1;
+
+// Why there is no display; `more_follows` when a further reason follows it.
+std::string DisplayProblem(bool more_follows) {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland == nullptr || *wayland == '\0') return "cannot open the X display";
+  return more_follows ? "cannot open an X display (popnote needs X11 or XWayland)"
+                      : "cannot open an X display, and popnote needs X11 or XWayland";
+}
+
+int WriteWhyAndText(const std::string& why, const char* text) {
+  std::fprintf(stderr, "popnote: %s, so the message cannot be shown\n%s\n", why.c_str(), text);
+  return kFailedExitCode;
+}
+
+}  // namespace
+
+int WriteBoxToStandardError(const char* text) {
+  return WriteWhyAndText(DisplayProblem(false), text);
+}
+
+int ShowBoxInLoginSessions(int argument_count, const char* const* arguments, const char* text) {
+  const std::vector<std::string> after_name(arguments + 1, arguments + argument_count);
+  int exit_code = kFailedExitCode;
+  std::string outcome;
+  if (geteuid() == 0) {
+    const DeliveryResult result = DeliverToSessions(after_name);
+    exit_code = ExitCodeOf(result);
+    outcome = DescriptionOf(result);
+  } else {
+    const ParsedAnswer answer = AskService(after_name);
+    exit_code = answer.exit_code;
+    outcome = answer.description;
+  }
+  if (exit_code == 0) return 0;
+  return WriteWhyAndText(DisplayProblem(true) + ", and " + outcome, text);
+}
+
+}  // namespace popnote

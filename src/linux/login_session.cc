@@ -1,0 +1,41 @@
+#include "login_session.h"
+
+namespace popnote {
+namespace {
+
+bool IsGraphical(const std::string& type) { return type == "x11" || type == "wayland"; }
+
+bool IsDeviceNameCharacter(char character) {
+  return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+         (character >= '0' && character <= '9') || character == '/' || character == '_' ||
+         character == '-';
+}
+
+}  // namespace
+
+Delivery DeliveryTo(const LoginSession& session) {
+  if (session.session_class != "user") return Delivery::kNothing;
+  if (session.state != "active" && session.state != "online") return Delivery::kNothing;
+  if (IsGraphical(session.type)) return Delivery::kDialog;
+  if (!session.tty.empty()) return Delivery::kTerminal;
+  return Delivery::kNothing;
+}
+
+std::string TerminalDevice(const std::string& tty) {
+  if (tty.empty() || tty.front() == '/' || tty.find("..") != std::string::npos) return {};
+  for (const char character : tty) {
+    if (!IsDeviceNameCharacter(character)) return {};
+  }
+  return "/dev/" + tty;
+}
+
+int ExitCodeOf(const DeliveryResult& result) { return result.reached > 0 ? 0 : 1; }
+
+std::string DescriptionOf(const DeliveryResult& result) {
+  if (result.sessions == 0) return "nobody is logged in on a display or a terminal";
+  if (result.reached == 0) return "no login session could be reached";
+  return "reached " + std::to_string(result.reached) + " of " + std::to_string(result.sessions) +
+         " login sessions";
+}
+
+}  // namespace popnote

@@ -1,0 +1,206 @@
+#include "session_delivery.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "become_user.h"
+#include "manager_environment.h"
+#include "session_box.h"
+#include "session_records.h"
+#include "user_environment.h"
+
+namespace popnote {
+namespace {
+
+// How long a box may take to come up: a dialog on a slow or busy display, and the text on
+// a terminal, which gives up by itself sooner (platform_terminal.cc).
+constexpr int64_t kDialogWaitMilliseconds = 30000;
+constexpr int64_t kTerminalWaitMilliseconds = 5000;
+// The descriptors of a child are moved up here before they take their places, so that
+// none is overwritten by another on the way.
+constexpr int kFirstFreeDescriptor = 10;
+
+// A child showing a box, until it says the box is up or gives up.
+struct PendingBox {
+  pid_t pid;
+  int box_up;  // the reading end of the child's pipe
+  int64_t deadline;
+};
+
+int64_t MillisecondsNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void SayWhyNot(const LoginSession& session, const char* user, const char* why) {
+  std::fprintf(stderr, "popnote: login session %s of %s: %s\n", session.id.c_str(), user, why);
+}
+
+[[noreturn]] void GiveUp(const LoginSession& session, const Account& account, const char* why) {
+  SayWhyNot(session, account.name.c_str(), why);
+  _exit(1);
+}
+
+// The session's terminal, opened as its user; -1 when it cannot be, or is no terminal.
+int OpenTerminal(const std::string& tty) {
+  const std::string device = TerminalDevice(tty);
+  if (device.empty()) return -1;
+  const int terminal = open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (terminal >= 0 && !isatty(terminal)) {
+    close(terminal);
+    return -1;
+  }
+  return terminal;
+}
+
+std::string RuntimeFolder(uid_t uid) {
+  const std::string folder = "/run/user/" + std::to_string(uid);
+  return access(folder.c_str(), X_OK) == 0 ? folder : std::string();
+}
+
+std::vector<char*> ZeroEnded(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Puts the descriptors at 0, 1 and 3, and has every other but standard error closed when
+// the program starts again.
+bool TakePlaces(int input, int output, int box_up) {
+  const int high_input = fcntl(input, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
+  const int high_output = fcntl(output, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
+  const int high_box_up = fcntl(box_up, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
+  return high_input >= 0 && high_output >= 0 && high_box_up >= 0 &&
+         dup2(high_input, STDIN_FILENO) >= 0 && dup2(high_output, STDOUT_FILENO) >= 0 &&
+         dup2(high_box_up, kBoxUpDescriptor) >= 0 &&
+         close_range(kBoxUpDescriptor + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
+}
+
+// In the child: becomes the session's user, finds the user's display and settings, and
+// starts the program again in the session's box.
+[[noreturn]] void ShowInSession(const LoginSession& session, bool dialog, const Account& account,
+                                std::vector<Environment> candidates,
+                                std::vector<std::string> arguments, int box_up) {
+  // The box lives on when the caller's process group is ended.
+  setsid();
+  if (!BecomeUser(account)) GiveUp(session, account, "cannot become its user");
+  if (std::optional<Environment> manager = ManagerSettings(account.uid)) {
+    candidates.insert(candidates.begin(), std::move(*manager));
+  }
+  const Environment* settings = ChooseEnvironment(candidates, session.display, dialog);
+  std::string display = session.display;
+  if (dialog && display.empty()) {
+    if (settings == nullptr) GiveUp(session, account, "no X display is known for it");
+    display = ValueOf(*settings, "DISPLAY").value_or("");
+  }
+  Environment environment = BoxEnvironment({account.name, account.home}, RuntimeFolder(account.uid),
+                                           display, settings, dialog);
+  const int output = dialog ? open("/dev/null", O_WRONLY | O_CLOEXEC) : OpenTerminal(session.tty);
+  if (output < 0) GiveUp(session, account, "cannot open its terminal");
+  const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (input < 0 || !TakePlaces(input, output, box_up)) {
+    GiveUp(session, account, "cannot start the box");
+  }
+  arguments.insert(arguments.begin(), "popnote");
+  const std::vector<char*> argument_pointers = ZeroEnded(arguments);
+  const std::vector<char*> environment_pointers = ZeroEnded(environment);
+  execve("/proc/self/exe", argument_pointers.data(), environment_pointers.data());
+  GiveUp(session, account, "cannot start the box");
+}
+
+// Starts the child that shows the session's box; false when none could be started.
+bool StartBox(const LoginSession& session, bool dialog, const Account& account,
+              const std::vector<Environment>& candidates, const std::vector<std::string>& arguments,
+              std::vector<PendingBox>& pending) {
+  int box_up[2];
+  if (pipe2(box_up, O_CLOEXEC) != 0) return false;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(box_up[0]);
+    ShowInSession(session, dialog, account, candidates, arguments, box_up[1]);
+  }
+  close(box_up[1]);
+  if (pid < 0) {
+    close(box_up[0]);
+    return false;
+  }
+  const int64_t wait = dialog ? kDialogWaitMilliseconds : kTerminalWaitMilliseconds;
+  pending.push_back({pid, box_up[0], MillisecondsNow() + wait});
+  return true;
+}
+
+// Waits until each box is up or has failed, or its time is over; returns how many came up.
+int WaitForBoxes(std::vector<PendingBox> pending) {
+  int up = 0;
+  while (!pending.empty()) {
+    const int64_t now = MillisecondsNow();
+    int64_t next_deadline = pending.front().deadline;
+    std::vector<pollfd> waiting;
+    for (const PendingBox& box : pending) {
+      waiting.push_back({box.box_up, POLLIN, 0});
+      if (box.deadline < next_deadline) next_deadline = box.deadline;
+    }
+    const int timeout = static_cast<int>(next_deadline > now ? next_deadline - now : 0);
+    if (poll(waiting.data(), waiting.size(), timeout) < 0 && errno != EINTR) break;
+    std::vector<PendingBox> still_pending;
+    for (size_t index = 0; index < pending.size(); ++index) {
+      const PendingBox& box = pending[index];
+      char byte = 0;
+      const bool answered = waiting[index].revents != 0;
+      const ssize_t count = answered ? read(box.box_up, &byte, 1) : 0;
+      if (answered && count < 0 && (errno == EINTR || errno == EAGAIN)) {
+        still_pending.push_back(box);
+      } else if (answered || MillisecondsNow() >= box.deadline) {
+        up += count == 1 ? 1 : 0;
+        close(box.box_up);
+      } else {
+        still_pending.push_back(box);
+      }
+    }
+    pending.swap(still_pending);
+  }
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  return up;
+}
+
+}  // namespace
+
+DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
+  DeliveryResult result;
+  std::vector<PendingBox> pending;
+  std::optional<SessionProcesses> processes;
+  for (const LoginSession& session : ReadLoginSessions()) {
+    const Delivery delivery = DeliveryTo(session);
+    if (delivery == Delivery::kNothing) continue;
+    ++result.sessions;
+    const bool dialog = delivery == Delivery::kDialog;
+    const std::optional<Account> account = LookUpAccount(session.uid);
+    if (!account) {
+      SayWhyNot(session, std::to_string(session.uid).c_str(), "its user has no account");
+      continue;
+    }
+    if (dialog && session.uid == 0) {
+      SayWhyNot(session, "root", "GTK never runs as root, so root's desktop gets no dialog");
+      continue;
+    }
+    if (!processes) processes = ReadSessionProcesses();
+    if (!StartBox(session, dialog, *account, ProcessSettings(session, *processes), arguments,
+                  pending)) {
+      SayWhyNot(session, account->name.c_str(), "cannot start the box");
+    }
+  }
+  result.reached = WaitForBoxes(std::move(pending));
+  return result;
+}
+
+}  // namespace popnote

@@ -1,0 +1,18 @@
+// The service behind popnote.socket: it runs as root and delivers the box of a caller
+// that cannot show its own (a UPS daemon's hook running as `nut`, say) to the login
+// sessions, if the caller is root or a member of the group popnote.
+#ifndef POPNOTE_SOCKET_SERVICE_H_
+#define POPNOTE_SOCKET_SERVICE_H_
+
+namespace popnote {
+
+// Serves the one connection `connection` (systemd starts one service for each, with
+// Accept=yes): reads the caller's credentials from the socket, checks them, reads the
+// request, delivers, answers, and then waits until the boxes it showed are closed, so that
+// the service lasts as long as they do. Who asked and how it went go to standard error,
+// the journal. Returns the service's exit code.
+int ServeConnection(int connection);
+
+}  // namespace popnote
+
+#endif  // POPNOTE_SOCKET_SERVICE_H_
