@@ -15,6 +15,9 @@ packages=(
   python3 python3-pefile icoutils qemu-user-static unzip
   libgtk-3-dev dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 x11-utils locales-all
   xdotool man-db debhelper dpkg-dev lintian
+  # popnote reads the login sessions (sd-login), a user's systemd manager (sd-bus) and the
+  # socket service's connection (sd-daemon) through libsystemd
+  libsystemd-dev
   # bench/startup-to-dialog.sh measures popnote beside it
   zenity
   # the window manager that frames the dialog in scripts/linux-screenshot.py's picture
