@@ -20,6 +20,8 @@ packages=(
   libsystemd-dev
   # bench/startup-to-dialog.sh measures popnote beside it
   zenity
+  # the end-to-end tests' machine with login sessions: the users' own displays and buses
+  xauth python3-dbus
   # the window manager that frames the dialog in scripts/linux-screenshot.py's picture
   openbox
 )
