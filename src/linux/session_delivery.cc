@@ -66,6 +66,13 @@ std::string RuntimeFolder(uid_t uid) {
   return access(folder.c_str(), X_OK) == 0 ? folder : std::string();
 }
 
+// The file of the running program, as the system names it.
+std::string ThisProgram() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
 std::vector<char*> ZeroEnded(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
   for (std::string& text : texts) pointers.push_back(text.data());
@@ -89,7 +96,8 @@ bool TakePlaces(int input, int output, int box_up) {
 // starts the program again in the session's box.
 [[noreturn]] void ShowInSession(const LoginSession& session, bool dialog, const Account& account,
                                 std::vector<Environment> candidates,
-                                std::vector<std::string> arguments, int box_up) {
+                                std::vector<std::string> arguments, const std::string& program,
+                                int box_up) {
   // The box lives on when the caller's process group is ended.
   setsid();
   if (!BecomeUser(account)) GiveUp(session, account, "cannot become its user");
@@ -113,6 +121,9 @@ bool TakePlaces(int input, int output, int box_up) {
   arguments.insert(arguments.begin(), "popnote");
   const std::vector<char*> argument_pointers = ZeroEnded(arguments);
   const std::vector<char*> environment_pointers = ZeroEnded(environment);
+  // Started by its file's name, the program is known by it (ps, pgrep); the link to the
+  // running file is there for a file that an update has replaced.
+  execve(program.c_str(), argument_pointers.data(), environment_pointers.data());
   execve("/proc/self/exe", argument_pointers.data(), environment_pointers.data());
   GiveUp(session, account, "cannot start the box");
 }
@@ -120,13 +131,13 @@ bool TakePlaces(int input, int output, int box_up) {
 // Starts the child that shows the session's box; false when none could be started.
 bool StartBox(const LoginSession& session, bool dialog, const Account& account,
               const std::vector<Environment>& candidates, const std::vector<std::string>& arguments,
-              std::vector<PendingBox>& pending) {
+              const std::string& program, std::vector<PendingBox>& pending) {
   int box_up[2];
   if (pipe2(box_up, O_CLOEXEC) != 0) return false;
   const pid_t pid = fork();
   if (pid == 0) {
     close(box_up[0]);
-    ShowInSession(session, dialog, account, candidates, arguments, box_up[1]);
+    ShowInSession(session, dialog, account, candidates, arguments, program, box_up[1]);
   }
   close(box_up[1]);
   if (pid < 0) {
@@ -179,6 +190,7 @@ DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
   DeliveryResult result;
   std::vector<PendingBox> pending;
   std::optional<SessionProcesses> processes;
+  const std::string program = ThisProgram();
   for (const LoginSession& session : ReadLoginSessions()) {
     const Delivery delivery = DeliveryTo(session);
     if (delivery == Delivery::kNothing) continue;
@@ -195,7 +207,7 @@ DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
     }
     if (!processes) processes = ReadSessionProcesses();
     if (!StartBox(session, dialog, *account, ProcessSettings(session, *processes), arguments,
-                  pending)) {
+                  program, pending)) {
       SayWhyNot(session, account->name.c_str(), "cannot start the box");
     }
   }

@@ -14,26 +14,24 @@ namespace {
 // An environment larger than this is not a user's session's.
 constexpr std::streamsize kLongestEnvironment = 1 << 20;
 
-// Takes a text that sd-login allocated; empty when the call failed.
-std::string Taken(int result, char* text) {
+// A text that sd-login gives and allocates; empty when it has none.
+std::string TextOf(int (*get)(const char*, char**), const char* of) {
+  char* text = nullptr;
+  const int result = get(of, &text);
   std::string taken = result >= 0 && text != nullptr ? text : "";
   std::free(text);
   return taken;
 }
 
-LoginSession ReadSession(const char* id) {
+LoginSession ReadSession(const char* id, uid_t uid) {
   LoginSession session;
   session.id = id;
-  char* text = nullptr;
-  session.type = Taken(sd_session_get_type(id, &text), text);
-  text = nullptr;
-  session.session_class = Taken(sd_session_get_class(id, &text), text);
-  text = nullptr;
-  session.state = Taken(sd_session_get_state(id, &text), text);
-  text = nullptr;
-  session.display = Taken(sd_session_get_display(id, &text), text);
-  text = nullptr;
-  session.tty = Taken(sd_session_get_tty(id, &text), text);
+  session.uid = uid;
+  session.type = TextOf(sd_session_get_type, id);
+  session.session_class = TextOf(sd_session_get_class, id);
+  session.state = TextOf(sd_session_get_state, id);
+  session.display = TextOf(sd_session_get_display, id);
+  session.tty = TextOf(sd_session_get_tty, id);
   return session;
 }
 
@@ -62,10 +60,7 @@ std::vector<LoginSession> ReadLoginSessions() {
   const int count = sd_get_sessions(&ids);
   for (int index = 0; index < count; ++index) {
     uid_t uid = 0;
-    if (sd_session_get_uid(ids[index], &uid) >= 0) {
-      sessions.push_back(ReadSession(ids[index]));
-      sessions.back().uid = uid;
-    }
+    if (sd_session_get_uid(ids[index], &uid) >= 0) sessions.push_back(ReadSession(ids[index], uid));
   }
   for (int index = 0; index < count; ++index) std::free(ids[index]);
   std::free(ids);
@@ -84,8 +79,9 @@ SessionProcesses ReadSessionProcesses() {
   std::sort(pids.begin(), pids.end());
   for (const pid_t pid : pids) {
     char* session = nullptr;
-    const std::string id = Taken(sd_pid_get_session(pid, &session), session);
-    if (!id.empty()) processes[id].push_back(pid);
+    if (sd_pid_get_session(pid, &session) >= 0 && session != nullptr)
+      processes[session].push_back(pid);
+    std::free(session);
   }
   return processes;
 }
