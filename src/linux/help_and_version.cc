@@ -27,11 +27,16 @@ constexpr std::string_view kHelpText =
     "separator, clock and AM/PM of its T_FMT and T_FMT_AMPM.\n"
     "\n"
     "The dialog is shown on the X display (DISPLAY; on Wayland through XWayland).\n"
+    "Without one, as from a UPS daemon, the message goes to the people logged in:\n"
+    "a dialog on each desktop and the text on each terminal, each shown as that\n"
+    "session's user. root does this itself; anyone else asks the popnote service\n"
+    "(/run/popnote.socket), which does it for members of the group popnote.\n"
     "\n"
     "Exit status:\n"
-    "  0  the dialog was closed, in any way, or there was nothing to show\n"
-    "  1  no X display could be opened: the reason and the dialog's whole text\n"
-    "     went to standard error; or memory ran out\n";
+    "  0  the dialog was closed, in any way, or there was nothing to show; or,\n"
+    "     without a display, at least one login session got the message\n"
+    "  1  no display and no login session: the reason and the dialog's whole\n"
+    "     text went to standard error; or memory ran out\n";
 
 constexpr std::string_view kVersionText = "popnote " POPNOTE_VERSION "\n";
 
