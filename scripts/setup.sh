@@ -18,6 +18,9 @@ packages=(
   # popnote reads the login sessions (sd-login), a user's systemd manager (sd-bus) and the
   # socket service's connection (sd-daemon) through libsystemd
   libsystemd-dev
+  # systemd-socket-activate runs popnote.socket's service in the tests, where systemd is
+  # not the init; systemd-analyze checks the units
+  systemd
   # bench/startup-to-dialog.sh measures popnote beside it
   zenity
   # the end-to-end tests' machine with login sessions: the users' own displays and buses
