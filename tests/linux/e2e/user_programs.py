@@ -1,0 +1,150 @@
+"""What user_desktop runs as a test user, on that user's session bus and display (from the
+environment), with this file as the program on standard input:
+
+    serve-manager ENTRY...   a stand-in for the user's systemd manager: owns
+                             org.freedesktop.systemd1 and serves, at /org/freedesktop/systemd1,
+                             the Manager's Environment property (the ENTRYs, such as
+                             DISPLAY=:5); prints "ready" once it owns the name
+    dialogs COUNT TIMEOUT    prints, as JSON, the dialogs on the display once there are COUNT
+                             of them, or all there are after TIMEOUT seconds
+    press PID BUTTON         presses BUTTON in the dialog of process PID
+"""
+
+import json
+import subprocess
+import sys
+import time
+import warnings
+
+import dbus
+import dbus.mainloop.glib
+import dbus.service
+from gi.repository import GLib
+
+MANAGER_INTERFACE = "org.freedesktop.systemd1.Manager"
+POLL_INTERVAL = 0.2
+
+
+class ManagerStandIn(dbus.service.Object):
+    def __init__(self, bus, environment):
+        super().__init__(bus, "/org/freedesktop/systemd1")
+        self.properties = {"Environment": dbus.Array(environment, signature="s")}
+        self.name = dbus.service.BusName("org.freedesktop.systemd1", bus, do_not_queue=True)
+
+    def serve(self):
+        print("ready", flush=True)
+        GLib.MainLoop().run()
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
+    def Get(self, interface, name):
+        if interface != MANAGER_INTERFACE or name not in self.properties:
+            raise dbus.exceptions.DBusException(
+                f"no property {interface}.{name}",
+                name="org.freedesktop.DBus.Error.UnknownProperty")
+        return self.properties[name]
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="s", out_signature="a{sv}")
+    def GetAll(self, interface):
+        return self.properties if interface == MANAGER_INTERFACE else {}
+
+
+def serve_manager(environment):
+    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+    ManagerStandIn(dbus.SessionBus(), environment).serve()
+
+
+def _applications():
+    """The programs on the accessibility bus that have a window, by process id."""
+    # pyatspi's loader warns about itself, which says nothing about the dialogs.
+    warnings.filterwarnings("ignore", category=ImportWarning)
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        application = desktop.getChildAtIndex(index)
+        try:
+            if application is not None and application.childCount > 0:
+                yield application.get_process_id(), application
+        except Exception:  # a program that went away while being read
+            continue
+
+
+def _descendants(accessible):
+    for index in range(accessible.childCount):
+        child = accessible.getChildAtIndex(index)
+        yield child
+        yield from _descendants(child)
+
+
+def _output(command):
+    return subprocess.run(command, capture_output=True, text=True, timeout=10).stdout.strip()
+
+
+def _read_dialog(pid, application):
+    """The dialog of process `pid` as popnote_run.Box's fields, or None while its window
+    is not yet shown."""
+    windows = _output(["xdotool", "search", "--onlyvisible", "--pid", str(pid)]).split()
+    if not windows:
+        return None
+    dialog = application.getChildAtIndex(0)
+    everything = list(_descendants(dialog))
+    icons = [child.name for child in everything if child.getRoleName() == "icon"]
+    texts = [child.queryText().getText(0, -1) for child in everything
+             if child.getRoleName() == "label"]
+    buttons = [child.name for child in everything if child.getRoleName() == "push button"]
+    return {
+        "pid": pid,
+        "title": _output(["xprop", "-id", windows[0], "_NET_WM_NAME"]).partition(" = ")[2]
+        .strip('"'),
+        "accessible_name": dialog.name,
+        "icon": icons[0] if icons else "",
+        "text": "".join(texts),
+        "buttons": buttons,
+        "window_state": _output(["xprop", "-id", windows[0], "_NET_WM_STATE"]),
+    }
+
+
+def _dialogs():
+    found = []
+    for pid, application in _applications():
+        try:
+            dialog = _read_dialog(pid, application)
+        except Exception:  # a dialog that closed while being read
+            continue
+        if dialog:
+            found.append(dialog)
+    return found
+
+
+def list_dialogs(count, timeout):
+    deadline = time.monotonic() + timeout
+    found = _dialogs()
+    while len(found) < count and time.monotonic() < deadline:
+        time.sleep(POLL_INTERVAL)
+        found = _dialogs()
+    print(json.dumps(found))
+
+
+def press(pid, button):
+    for application_pid, application in _applications():
+        if application_pid != pid:
+            continue
+        for child in _descendants(application):
+            if child.getRoleName() == "push button" and child.name == button:
+                child.queryAction().doAction(0)
+                return
+    sys.exit(f"no button {button!r} in a dialog of process {pid}")
+
+
+def main(command, *arguments):
+    if command == "serve-manager":
+        serve_manager(list(arguments))
+    elif command == "dialogs":
+        list_dialogs(int(arguments[0]), float(arguments[1]))
+    elif command == "press":
+        press(int(arguments[0]), arguments[1])
+    else:
+        sys.exit(f"unknown command {command}")
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])
