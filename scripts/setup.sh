@@ -27,6 +27,8 @@ packages=(
   xauth python3-dbus
   # the window manager that frames the dialog in scripts/linux-screenshot.py's picture
   openbox
+  # the end-to-end tests of the UPS daemons' hooks: NUT's upsd and upsmon with a simulated UPS
+  nut-server nut-client
 )
 
 missing=()
