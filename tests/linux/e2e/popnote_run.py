@@ -12,6 +12,12 @@ from dataclasses import dataclass, field
 from desktop_session import wait_for
 
 BOX_TIMEOUT = 30  # the program's start to its dialog, on a slow shared machine
+
+# popnote run as root without a display shows its box in the machine's login sessions. A
+# test of that case that wants none runs it behind this: in a mount namespace of its own
+# with an empty /run, where sd-login finds no session and no socket service listens.
+WITHOUT_LOGIN_SESSIONS = ["unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                          'mount -t tmpfs popnote-test /run && exec "$0" "$@"']
 EXIT_TIMEOUT = 15
 SETTLE = 0.5  # for the display's last events to reach the listener
 
@@ -101,12 +107,13 @@ def _read_box(session, dialog, window):
 
 
 def run_popnote(session, events, program, arguments, env=None, expect_box=True, on_box=None,
-                close=None):
+                close=None, prefix=()):
     """Starts `program` with `arguments` (text or bytes), reads its box and presses OK;
     `on_box` is called with the box's window id before OK is pressed. `close`, when given,
-    is called with the window id instead of pressing OK, and closes the box its own way."""
+    is called with the window id instead of pressing OK, and closes the box its own way.
+    `prefix`, such as WITHOUT_LOGIN_SESSIONS, is a command that execs the program."""
     events.take()
-    process = subprocess.Popen([program, *arguments], env=env or session.env,
+    process = subprocess.Popen([*prefix, program, *arguments], env=env or session.env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
         box = None

@@ -1,6 +1,7 @@
 """How the real popnote ends: silently without a message, with the reason and the box's
-text on standard error without an X display, after the box for the longest argument list
-the system allows, and after the failure report when memory runs out."""
+text on standard error without an X display and without anybody logged in, after the box
+for the longest argument list the system allows, and after the failure report when memory
+runs out."""
 
 import os
 import subprocess
@@ -8,7 +9,7 @@ import time
 import unittest
 
 from e2e_setup import POPNOTE, SessionTestCase
-from popnote_run import EXIT_TIMEOUT, run_popnote
+from popnote_run import EXIT_TIMEOUT, WITHOUT_LOGIN_SESSIONS, run_popnote
 from test_timestamp import expected_lines
 
 OUT_OF_MEMORY = os.environ["POPNOTE_OUT_OF_MEMORY"]
@@ -57,8 +58,9 @@ class ExitCodeTest(SessionTestCase):
     def test_without_a_display(self):
         no_display = dict(self.session.env)
         del no_display["DISPLAY"]
-        no_x = "cannot open the X display"
-        wayland_only = "cannot open an X display, and popnote needs X11 or XWayland"
+        nobody = "and nobody is logged in on a display or a terminal"
+        no_x = f"cannot open the X display, {nobody}"
+        wayland_only = f"cannot open an X display (popnote needs X11 or XWayland), {nobody}"
         cases = [
             ("unset", no_display, no_x),
             ("unused", self.env(DISPLAY=unused_display()), no_x),
@@ -70,7 +72,8 @@ class ExitCodeTest(SessionTestCase):
             with self.subTest(display=name):
                 started = time.time()
                 run = run_popnote(self.session, self.events, POPNOTE,
-                                  ["/M:Mains power lost", "/I:48"], env=env, expect_box=False)
+                                  ["/M:Mains power lost", "/I:48"], env=env, expect_box=False,
+                                  prefix=WITHOUT_LOGIN_SESSIONS)
                 self.assertEqual(run.exit_code, 1)
                 why, timestamp, rest = run.stderr.split("\n", 2)
                 self.assertEqual(why, f"popnote: {reason}, so the message cannot be shown")
@@ -79,14 +82,14 @@ class ExitCodeTest(SessionTestCase):
                               expected_lines("%m/%d/%y|%H:%M:%S", started, time.time()))
                 self.assertEqual(rest, "\nMains power lost\n")
                 run = run_popnote(self.session, self.events, POPNOTE, ["/I:48"], env=env,
-                                  expect_box=False)
+                                  expect_box=False, prefix=WITHOUT_LOGIN_SESSIONS)
                 self.assertEqual((run.exit_code, run.stderr), (0, ""))
 
     def test_failure_report_without_a_display(self):
         no_display = dict(self.session.env)
         del no_display["DISPLAY"]
         run = run_popnote(self.session, self.events, OUT_OF_MEMORY, ["/M:Mains power lost"],
-                          env=no_display, expect_box=False)
+                          env=no_display, expect_box=False, prefix=WITHOUT_LOGIN_SESSIONS)
         self.assertEqual(run.exit_code, 1)
         self.assertRegex(run.stderr, r"^popnote: cannot open the X display, so the message "
                                      r"cannot be shown\nException EOutOfMemory in module "

@@ -7,7 +7,7 @@ import subprocess
 import unittest
 
 from e2e_setup import POPNOTE
-from popnote_run import EXIT_TIMEOUT
+from popnote_run import EXIT_TIMEOUT, WITHOUT_LOGIN_SESSIONS
 
 MANUAL = os.environ["POPNOTE_MANUAL"]
 TOP = os.path.join(os.path.dirname(__file__), "..", "..", "..")
@@ -20,10 +20,11 @@ def project_version():
 
 
 def run(arguments, **options):
-    # No display: a run that tried to show something would fail with code 1.
+    # No display and nobody logged in: a run that tried to show something would fail with
+    # code 1.
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8", **options}
-    return subprocess.run([POPNOTE, *arguments], env=env, capture_output=True, text=True,
-                          timeout=EXIT_TIMEOUT)
+    return subprocess.run([*WITHOUT_LOGIN_SESSIONS, POPNOTE, *arguments], env=env,
+                          capture_output=True, text=True, timeout=EXIT_TIMEOUT)
 
 
 class HelpAndVersionTest(unittest.TestCase):
@@ -37,13 +38,14 @@ class HelpAndVersionTest(unittest.TestCase):
         self.assertEqual((result.returncode, result.stderr), (0, ""))
         self.assertTrue(result.stdout.startswith("Usage: popnote [/M:text] [/I:number]\n"))
         for subject in ["/M:text", "/I:number", "16 error", "32 question", "48 warning",
-                        "64 information", "LC_TIME", "Exit status:\n  0 ", "\n  1 "]:
+                        "64 information", "LC_TIME", "/run/popnote.socket", "group popnote",
+                        "Exit status:\n  0 ", "\n  1 "]:
             self.assertIn(subject, result.stdout)
         self.assertTrue(all(len(line) < 80 for line in result.stdout.splitlines()))
 
     def test_only_as_the_only_argument(self):
         # With anything beside them, they are parameters of a command line like any other:
-        # here the message cannot be shown without a display.
+        # here the message cannot be shown without a display or a login session.
         for arguments in [["--help", "/M:Mains power lost"], ["/M:Mains power lost", "--version"]]:
             with self.subTest(arguments=arguments):
                 result = run(arguments)
@@ -69,7 +71,8 @@ class ManualPageTest(unittest.TestCase):
                 page = result.stdout
                 self.assertIn(f"popnote {project_version()}", page)
                 for section in ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "DATE AND TIME",
-                                "DISPLAY", "EXIT STATUS"]:
+                                "DISPLAY", "LOGIN SESSIONS", "FROM A UPS DAEMON", "EXIT STATUS",
+                                "FILES"]:
                     self.assertRegex(page, f"(?m)^{section}$")
 
 
