@@ -22,7 +22,8 @@ Delivery DeliveryTo(const LoginSession& session) {
 }
 
 std::string TerminalDevice(const std::string& tty) {
-  if (tty.empty() || tty.front() == '/' || tty.find("..") != std::string::npos) return {};
+  // No dot is a device name's character, so no name climbs out of /dev.
+  if (tty.empty() || tty.front() == '/') return {};
   for (const char character : tty) {
     if (!IsDeviceNameCharacter(character)) return {};
   }

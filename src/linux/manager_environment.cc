@@ -12,13 +12,25 @@ namespace {
 // A bus that does not answer within this time is taken for none: the box must not wait.
 constexpr uint64_t kAnswerTimeMicroseconds = 3000000;
 
+// The manager's Environment, asked without starting a manager: one that does not run
+// has nothing to say about a session.
 std::optional<std::vector<std::string>> ManagerVariables(sd_bus* bus) {
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* question = nullptr;
+  sd_bus_message* answer = nullptr;
   char** variables = nullptr;
-  const int result = sd_bus_get_property_strv(
-      bus, "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
-      "org.freedesktop.systemd1.Manager", "Environment", &error, &variables);
-  sd_bus_error_free(&error);
+  int result = sd_bus_message_new_method_call(bus, &question, "org.freedesktop.systemd1",
+                                              "/org/freedesktop/systemd1",
+                                              "org.freedesktop.DBus.Properties", "Get");
+  if (result >= 0) result = sd_bus_message_set_auto_start(question, 0);
+  if (result >= 0) {
+    result =
+        sd_bus_message_append(question, "ss", "org.freedesktop.systemd1.Manager", "Environment");
+  }
+  if (result >= 0) result = sd_bus_call(bus, question, 0, nullptr, &answer);
+  if (result >= 0) result = sd_bus_message_enter_container(answer, 'v', "as");
+  if (result >= 0) result = sd_bus_message_read_strv(answer, &variables);
+  sd_bus_message_unref(answer);
+  sd_bus_message_unref(question);
   if (result < 0) return std::nullopt;
   std::vector<std::string> taken;
   for (char** variable = variables; variable != nullptr && *variable != nullptr; ++variable) {

@@ -55,6 +55,7 @@ TEST(LoginSessionTest, TerminalDeviceOnlyForAPlainNameUnderDev) {
     std::string device;
   } cases[] = {
       {"pts/3", "/dev/pts/3"},
+      {"ttyazAZ09", "/dev/ttyazAZ09"},
       {"tty2", "/dev/tty2"},
       {"ttyS0", "/dev/ttyS0"},
       {"ttyUSB_0-1", "/dev/ttyUSB_0-1"},

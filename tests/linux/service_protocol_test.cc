@@ -82,6 +82,8 @@ TEST(ServiceProtocolTest, MalformedRequestsSayWhatIsWrong) {
   }
   // The longest line itself is taken.
   EXPECT_EQ(ParseRequest(RequestFor({longest_line}), false).status, Status::kComplete);
+  // Quotes are dropped from the line, so the longest request may make a short one.
+  EXPECT_EQ(ParseRequest(RequestFor({std::string(32766, '"')}), false).status, Status::kComplete);
   EXPECT_EQ(ParseRequest(RequestFor({"a b", std::string(32753, 'x')}), false).status,
             Status::kComplete);
 }

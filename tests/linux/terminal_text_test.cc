@@ -45,6 +45,7 @@ TEST(TerminalTextTest, ControlCharactersAreShownHarmlessly) {
        "latin-1 Stra\xef\xbf\xbd"
        "e"},
       {"stray \x9b byte", "stray \xef\xbf\xbd byte"},
+      {"lone \x80", "lone \xef\xbf\xbd"},
       {"cut short \xe2\x82", "cut short \xef\xbf\xbd\xef\xbf\xbd"},
       {std::string("zero\0byte", 9), "zero^@byte"},
       {"", ""},

@@ -14,7 +14,7 @@ TEST(UserEnvironmentTest, SettingsAreTheDisplayTheAuthorityTheLocaleAndTheTimeZo
   const std::string block =
       "PATH=/usr/bin\0DISPLAY=:1\0LD_PRELOAD=/tmp/x.so\0XAUTHORITY=/home/a/.Xauthority\0"
       "GTK_MODULES=evil\0LANG=de_DE.UTF-8\0LANGUAGE=de:en\0LC_TIME=ja_JP.UTF-8\0LC_ALL=\0"
-      "TZ=Europe/Berlin\0WAYLAND_DISPLAY=wayland-0\0DISPLAYX=no\0LCX=no\0no equals sign\0"
+      "TZ=Europe/Berlin\0WAYLAND_DISPLAY=wayland-0\0DISPLAYX=no\0LCX=no\0no equals sign\0DISPLAY\0"
       "HOME=/root\0"s;
   const Environment expected = {"DISPLAY=:1",          "XAUTHORITY=/home/a/.Xauthority",
                                 "LANG=de_DE.UTF-8",    "LANGUAGE=de:en",
