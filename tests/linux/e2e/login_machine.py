@@ -179,6 +179,10 @@ class Terminal:
         writer blocks, or with O_NONBLOCK gets EAGAIN."""
         termios.tcflow(self.slave, termios.TCOOFF)
 
+    def resume_output(self):
+        """Lets a stopped terminal take text again, as Ctrl-Q does."""
+        termios.tcflow(self.slave, termios.TCOON)
+
     def close(self):
         os.close(self.slave)
         os.close(self.master)
