@@ -234,11 +234,12 @@ class DeliveryTest(ServiceTestCase):
             "XDG_RUNTIME_DIR": f"/run/user/{self.stranger.uid}", **self.desktop_settings,
             "POPNOTE_SESSION_BOX": "dialog"})
 
-        # The service lasts while the dialog is up, and ends when it is closed.
+        # The service lasts while the dialog is up, and ends once it is closed and its
+        # process has ended.
         self.assertIsNone(self.service.exit_code(instance))
         self.desktop.press(self.display, dialog.pid, "OK")
         self.assertEqual(self.service.wait_for_end(instance), 0)
-        self.assertEqual(self.desktop.dialogs(self.display, wait_for_count=0), [])
+        self.assertFalse(os.path.exists(f"/proc/{dialog.pid}"))
 
     def test_caller_outside_the_group_is_refused(self):
         # The socket's mode keeps the stranger out; opened up, the service refuses by itself.
