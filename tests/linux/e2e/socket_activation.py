@@ -14,12 +14,12 @@ import subprocess
 from dataclasses import dataclass
 
 from desktop_session import wait_for
+from login_machine import MACHINE_STATE
 
 SOURCE_UNITS = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
                             os.pardir, "debian")
 PACKAGE_UNITS = "lib/systemd/system"
-# Where the machine's view keeps the log: its /run is the machine's own.
-LOG = "/run/popnote-e2e/popnote-service.log"
+LOG = os.path.join(MACHINE_STATE, "popnote-service.log")
 START_TIMEOUT = 20
 END_TIMEOUT = 60  # an instance lasts while its boxes are up, once they are closed
 
@@ -71,7 +71,6 @@ class ActivatedService:
         self.machine = machine
         self.units = units
         self.command = command
-        self.process = None
 
     def start(self):
         if not self.units.accept:
@@ -81,13 +80,12 @@ class ActivatedService:
         settings = [f"--setenv={name}={value}" for name, value in SERVICE_ENVIRONMENT.items()]
         # The service has systemd's default umask, which the socket is made with too:
         # nobody but root can connect before its mode is set.
-        self.process = self.machine.start(
+        self.machine.start(
             ["systemd-socket-activate", "--accept", f"--listen={self.units.socket_path}",
              "--fdname=connection", *settings, *self.command],
             env={"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "SYSTEMD_LOG_TARGET": "console",
                  "SYSTEMD_LOG_COLOR": "0"},
-            umask=SERVICE_UMASK, stdin=subprocess.DEVNULL, stdout=log,
-            stderr=log)
+            umask=SERVICE_UMASK, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         os.close(log)
         if not wait_for(lambda: any(line.startswith("Listening on ")
                                     for line in self.lines()[listening:]), START_TIMEOUT):
