@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,6 +27,8 @@ constexpr int64_t kTerminalWaitMilliseconds = 5000;
 // The descriptors of a child are moved up here before they take their places, so that
 // none is overwritten by another on the way.
 constexpr int kFirstFreeDescriptor = 10;
+// The mask that login.defs gives a login's processes by default.
+constexpr mode_t kLoginFileModeMask = 022;
 
 // A child showing a box, until it says the box is up or gives up.
 struct PendingBox {
@@ -98,8 +101,11 @@ bool TakePlaces(int input, int output, int box_up) {
                                 std::vector<Environment> candidates,
                                 std::vector<std::string> arguments, const std::string& program,
                                 int box_up) {
-  // The box lives on when the caller's process group is ended.
+  // The box lives on when the caller's process group is ended, and makes what files it
+  // makes (GTK's accessibility socket, say) as a login's processes do, whatever the
+  // caller's file mode mask.
   setsid();
+  umask(kLoginFileModeMask);
   if (!BecomeUser(account)) GiveUp(session, account, "cannot become its user");
   if (std::optional<Environment> manager = ManagerSettings(account.uid)) {
     candidates.insert(candidates.begin(), std::move(*manager));
