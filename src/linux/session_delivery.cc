@@ -32,7 +32,6 @@ constexpr mode_t kLoginFileModeMask = 022;
 
 // A child showing a box, until it says the box is up or gives up.
 struct PendingBox {
-  pid_t pid;
   int box_up;  // the reading end of the child's pipe
   int64_t deadline;
 };
@@ -151,7 +150,7 @@ bool StartBox(const LoginSession& session, bool dialog, const Account& account,
     return false;
   }
   const int64_t wait = dialog ? kDialogWaitMilliseconds : kTerminalWaitMilliseconds;
-  pending.push_back({pid, box_up[0], MillisecondsNow() + wait});
+  pending.push_back({box_up[0], MillisecondsNow() + wait});
   return true;
 }
 

@@ -25,19 +25,42 @@ LINE_BREAK = "\u23ce"  # ⏎
 
 @dataclass
 class Part:
-    """A folder of src/ with the build that holds its unit tests."""
+    """Sources of src/ with the build that holds their tests."""
+    folder: str  # of src/
     build: Path
     cmake_options: list
-    test_binaries: list  # relative to the build folder
+    targets: list  # what the tests need built
+    tests: list  # commands, each run in the build folder; all must pass
+
+
+def unit_tests(*binaries):
+    return [[f"./{binary}", "--gtest_fail_fast"] for binary in binaries]
 
 
 # The core's own unit tests; the Linux platform's logic with the unit tests of popnote for
-# Linux, which need no display.
+# Linux, which need no display; and the Linux platform itself, which only the real program
+# shows: its end-to-end tests of the timestamp, the exit codes, delivery to the login
+# sessions and the socket service, run against the build (not the package).
+LINUX_END_TO_END_TESTS = "^linux_(timestamp|exit_codes|login_sessions|socket_service)$"
 PARTS = {
-    "core": Part(ROOT / "build" / "mutation", [],
-                 ["tests/popnote_unit_tests", "tests/popnote_out_of_memory_test"]),
-    "linux": Part(ROOT / "build" / "mutation-linux", ["-DPOPNOTE_LINUX=ON"],
-                  ["tests/linux/popnote_linux_unit_tests"]),
+    "core": Part("core", ROOT / "build" / "mutation", [],
+                 ["popnote_unit_tests", "popnote_out_of_memory_test"],
+                 unit_tests("tests/popnote_unit_tests", "tests/popnote_out_of_memory_test")),
+    "linux": Part("linux", ROOT / "build" / "mutation-linux", ["-DPOPNOTE_LINUX=ON"],
+                  ["popnote_linux_unit_tests"],
+                  unit_tests("tests/linux/popnote_linux_unit_tests")),
+    "linux-e2e": Part("linux", ROOT / "build" / "mutation-linux-e2e", ["-DPOPNOTE_LINUX=ON"],
+                      ["popnote", "popnote_out_of_memory", "bell_listener", "close_window"],
+                      [["ctest", "-R", LINUX_END_TO_END_TESTS, "-j", "2", "--stop-on-failure"]]),
+}
+
+# The files of the Linux platform that the end-to-end tests check, and no unit test can:
+# what turns the core's calls into the system's, delivers to the login sessions and serves
+# the socket.
+END_TO_END_FILES = {
+    "linux/box_elsewhere.cc", "linux/manager_environment.cc", "linux/platform_posix.cc",
+    "linux/platform_terminal.cc", "linux/service_client.cc", "linux/session_box.cc",
+    "linux/session_delivery.cc", "linux/session_records.cc", "linux/socket_service.cc",
 }
 
 # A mutant that loops runs into this limit; it is the baseline's time times this factor,
@@ -62,7 +85,7 @@ class Change:
 
     @property
     def part(self):
-        return self.file.split("/", 1)[0]
+        return "linux-e2e" if self.file in END_TO_END_FILES else self.file.split("/", 1)[0]
 
 
 def read_changes(path):
@@ -111,8 +134,9 @@ def check_changes(changes):
     for change in changes:
         source = SOURCES / change.file
         if change.part not in PARTS or not source.is_file():
+            folders = sorted({part.folder for part in PARTS.values()})
             errors.append(f"line {change.line_number}: no file src/{change.file} in "
-                          f"{' or '.join('src/' + part for part in PARTS)}")
+                          f"{' or '.join('src/' + folder for folder in folders)}")
             continue
         count = source.read_text(encoding="utf-8").count(change.old)
         if count != 1:
@@ -124,7 +148,7 @@ def check_changes(changes):
 
 
 def sources_are_clean(parts):
-    folders = [str(SOURCES / part) for part in parts]
+    folders = sorted({str(SOURCES / PARTS[part].folder) for part in parts})
     status = subprocess.run(["git", "status", "--porcelain", "--", *folders], cwd=ROOT,
                             capture_output=True, text=True, check=True)
     return status.stdout == ""
@@ -139,17 +163,16 @@ def configure(part):
 
 
 def build(part):
-    targets = [Path(binary).name for binary in part.test_binaries]
-    command = ["cmake", "--build", str(part.build), "--target", *targets, "--", "-j2"]
+    command = ["cmake", "--build", str(part.build), "--target", *part.targets, "--", "-j2"]
     return subprocess.run(command, capture_output=True, text=True).returncode == 0
 
 
 def run_tests(part, time_limit):
-    """True when every test passes within the limit. Each binary runs in a process group
+    """True when every test passes within the limit. Each command runs in a process group
     of its own, which is stopped whole on a time-out or an interruption, so that no death
-    test's child is left behind."""
-    for binary in part.test_binaries:
-        process = subprocess.Popen([str(part.build / binary), "--gtest_fail_fast"],
+    test's child, and no program an end-to-end test started, is left behind."""
+    for command in part.tests:
+        process = subprocess.Popen(command, cwd=part.build,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                    start_new_session=True)
         try:
@@ -212,8 +235,8 @@ def main():
         return 0
     parts = sorted({change.part for change in changes})
     if not sources_are_clean(parts):
-        print(f"{', '.join('src/' + part for part in parts)} has uncommitted changes; "
-              "commit or stash them first")
+        folders = sorted({"src/" + PARTS[part].folder for part in parts})
+        print(f"{', '.join(folders)} has uncommitted changes; commit or stash them first")
         return 2
 
     for signum in (signal.SIGTERM, signal.SIGHUP):
@@ -223,11 +246,11 @@ def main():
         part = PARTS[name]
         configure(part)
         if not build(part):
-            print(f"the unchanged src/{name} does not build")
+            print(f"the unchanged sources of {name} do not build")
             return 2
         started = time.monotonic()
-        if not run_tests(part, time_limit=600):
-            print(f"the unit tests fail on the unchanged src/{name}")
+        if not run_tests(part, time_limit=1800):
+            print(f"the tests of {name} fail on the unchanged sources")
             return 2
         time_limits[name] = max(TIME_LIMIT_FLOOR,
                                 TIME_LIMIT_FACTOR * (time.monotonic() - started))
