@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "monotonic_clock.h"
 #include "terminal_text.h"
 
 namespace popnote {
@@ -15,12 +15,6 @@ namespace {
 // A terminal that takes no text for this long is given up: its user may have stopped its
 // output (Ctrl-S), or nothing reads it any more. Nobody waits on it.
 constexpr int kWriteTimeMilliseconds = 3000;
-
-int64_t MillisecondsNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // Writes all of `bytes` to the non-blocking `fd` before the deadline; false when it could
 // not.

@@ -3,11 +3,12 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "monotonic_clock.h"
 
 namespace popnote {
 namespace {
@@ -17,21 +18,10 @@ namespace {
 constexpr int64_t kAnswerWaitMilliseconds = 60000;
 constexpr size_t kLongestAnswer = 4096;
 
-int64_t MillisecondsNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 ParsedAnswer Failed(std::string description) {
   ParsedAnswer answer;
   answer.description = std::move(description);
   return answer;
-}
-
-std::string NotAllowed() {
-  return std::string("only root and members of the group ") + kServiceGroup +
-         " may show messages in the login sessions";
 }
 
 // A connection to the service, or why there is none.

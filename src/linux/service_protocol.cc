@@ -46,6 +46,11 @@ std::string TooLong() {
 
 }  // namespace
 
+std::string NotAllowed() {
+  return std::string("only root and members of the group ") + kServiceGroup +
+         " may show messages in the login sessions";
+}
+
 std::string RequestFor(const std::vector<std::string>& arguments) {
   std::string payload;
   for (const std::string& argument : arguments) {

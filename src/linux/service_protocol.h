@@ -24,6 +24,9 @@ inline constexpr size_t kLongestCommandLine = 32767;
 inline constexpr char kServiceSocket[] = "/run/popnote.socket";
 inline constexpr char kServiceGroup[] = "popnote";
 
+// What a caller who may not have its box delivered is told.
+std::string NotAllowed();
+
 std::string RequestFor(const std::vector<std::string>& arguments);
 
 struct ParsedRequest {

@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 
 #include "become_user.h"
 #include "manager_environment.h"
+#include "monotonic_clock.h"
 #include "session_box.h"
 #include "session_records.h"
 #include "user_environment.h"
@@ -35,12 +35,6 @@ struct PendingBox {
   int box_up;  // the reading end of the child's pipe
   int64_t deadline;
 };
-
-int64_t MillisecondsNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 void SayWhyNot(const LoginSession& session, const char* user, const char* why) {
   std::fprintf(stderr, "popnote: login session %s of %s: %s\n", session.id.c_str(), user, why);

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "become_user.h"
+#include "monotonic_clock.h"
 #include "service_protocol.h"
 #include "session_delivery.h"
 
@@ -23,12 +23,6 @@ namespace {
 // A caller has this long to send its whole request.
 constexpr int64_t kRequestWaitMilliseconds = 10000;
 constexpr size_t kTagAndCountLength = 16;  // "POPNOTE/1 32767\n"
-
-int64_t MillisecondsNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 struct Caller {
   ucred credentials;
@@ -116,9 +110,7 @@ int ServeConnection(int connection) {
                   group ? &*group : nullptr)) {
     std::fprintf(stderr, "popnote: refused: %s is not a member of the group %s\n",
                  caller->name.c_str(), kServiceGroup);
-    Answer(connection, 1,
-           std::string("only root and members of the group ") + kServiceGroup +
-               " may show messages in the login sessions");
+    Answer(connection, 1, NotAllowed());
     return 0;
   }
   const ParsedRequest request = ReadRequest(connection);
