@@ -101,6 +101,7 @@ DEFAULT_CLOCK = Clock(C_LOCALE, _system_zone())
 
 @dataclass(frozen=True)
 class RootRun:
+    pid: int  # also its process group's id
     exit_code: int
     stderr: str
     started: float  # wall-clock times around the run
@@ -123,8 +124,15 @@ def run_as_root(machine, arguments, while_running=None):
         exit_code = process.wait(timeout=RUN_TIMEOUT)
         seconds = time.monotonic() - start
         stderr.seek(0)
-        return RootRun(exit_code, stderr.read().decode(errors="replace"), started, time.time(),
-                       seconds)
+        return RootRun(process.pid, exit_code, stderr.read().decode(errors="replace"), started,
+                       time.time(), seconds)
+
+
+def end_process_group(group):
+    try:
+        os.killpg(group, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
 
 
 def adopt_orphans():
@@ -280,7 +288,7 @@ class DialogCase:
 class EveryKindOfSessionTest(RootDeliveryTestCase):
     """One popnote run as root reaches, at once, an X11 session, a Wayland session whose
     display only the user's systemd manager knows, one whose display only its own processes
-    know, a text session of a user and one of root, and none of the sessions that get
+    know, a text session of each user and one of root, and none of the sessions that get
     nothing."""
 
     MESSAGE = "Mains power lost"
@@ -299,38 +307,42 @@ class EveryKindOfSessionTest(RootDeliveryTestCase):
         ann_desktop.serve_manager([
             f"DISPLAY={ann_wayland.name}", f"XAUTHORITY={ann_wayland.cookie}",
             "LANG=de_DE.UTF-8", *(f"{name}={value}" for name, value in DESKTOP_VARIABLES.items())])
-        cls.bob_terminal = machine.terminal(bob)
-        cls.root_terminal = machine.terminal(ROOT)
-        cls.quiet_terminals = {name: machine.terminal(ann) for name in ("closing", "background")}
+        terminals = {name: machine.terminal(user) for name, user in [
+            ("ann", ann), ("bob", bob), ("root", ROOT), ("closing", ann), ("background", ann)]}
 
         x11 = Session("2", ann, "x11", display=ann_x11.name, seat="seat0", vtnr=7)
         manager_wayland = Session("3", ann, "wayland", seat="seat0", vtnr=2, state="online")
         process_wayland = Session("4", bob, "wayland", remote=True, remote_host="10.0.0.4")
-        text = Session("5", bob, "tty", state="online", tty=cls.bob_terminal.name, remote=True,
-                       remote_host="10.0.0.5", service="sshd")
+        ann_text = Session("5", ann, "tty", tty=terminals["ann"].name, vtnr=3)
+        bob_text = Session("6", bob, "tty", state="online", tty=terminals["bob"].name,
+                           remote=True, remote_host="10.0.0.6", service="sshd")
         for session in [
-                x11, manager_wayland, process_wayland, text,
-                Session("6", ROOT, "tty", tty=cls.root_terminal.name, service="sshd"),
-                Session("7", ROOT, "x11", display=ann_x11.name),
-                Session("8", ann, "x11", display=ann_x11.name, state="closing"),
-                Session("9", ann, "tty", state="closing", tty=cls.quiet_terminals["closing"].name),
+                x11, manager_wayland, process_wayland, ann_text, bob_text,
+                Session("7", ROOT, "tty", tty=terminals["root"].name, service="sshd"),
+                Session("8", ROOT, "x11", display=ann_x11.name),
+                Session("9", ann, "x11", display=ann_x11.name, state="closing"),
+                Session("10", ann, "tty", state="closing", tty=terminals["closing"].name),
                 Session("c1", bob, "x11", session_class="greeter", display=bob_wayland.name,
                         seat="seat0"),
-                Session("10", ann, "tty", session_class="background",
-                        tty=cls.quiet_terminals["background"].name),
-                Session("11", bob, "unspecified")]:
+                Session("11", ann, "tty", session_class="background",
+                        tty=terminals["background"].name),
+                Session("12", bob, "unspecified")]:
             machine.sessions.add(session)
 
         berlin = {"LANG": "en_US.UTF-8", "LC_TIME": "de_DE.UTF-8", "LANGUAGE": "de",
                   "TZ": "Europe/Berlin"}
+        tokyo = {"LANG": "ja_JP.UTF-8", "TZ": "Asia/Tokyo"}
+        new_york = {"LANG": "en_US.UTF-8", "TZ": "America/New_York"}
         session_process(machine, x11, {"DISPLAY": ann_x11.name, **berlin})
         # The compositor, before XWayland: it names no X display.
         session_process(machine, manager_wayland, {"LANG": "C.UTF-8"})
         session_process(machine, process_wayland, {"LANG": "C.UTF-8"})
-        tokyo = {"LANG": "ja_JP.UTF-8", "TZ": "Asia/Tokyo"}
         session_process(machine, process_wayland, {
             "DISPLAY": bob_wayland.name, "XAUTHORITY": bob_wayland.cookie, **tokyo})
-        session_process(machine, text, tokyo)
+        # ann's manager comes before this process; bob's login shell before his later one.
+        session_process(machine, ann_text, new_york)
+        session_process(machine, bob_text, tokyo)
+        session_process(machine, bob_text, new_york)
         cls.dialog_cases = [
             # The display is logind's; the X authority the user's default, ~/.Xauthority.
             DialogCase("X11", ann, ann_x11,
@@ -344,12 +356,18 @@ class EveryKindOfSessionTest(RootDeliveryTestCase):
                        box_environment(bob, "dialog", tokyo, bob_wayland, bob_wayland.cookie),
                        "ja_JP.UTF-8", Clock(JAPANESE, ZoneInfo("Asia/Tokyo"))),
         ]
+        # Root's text session names no settings, and gets none of the caller's.
+        cls.terminal_clocks = {"ann": Clock(GERMAN, DEFAULT_CLOCK.zone),
+                               "bob": Clock(JAPANESE, ZoneInfo("Asia/Tokyo")),
+                               "root": DEFAULT_CLOCK}
 
         cls.delivery = run_as_root(machine, ["/M:" + cls.MESSAGE, "/I:48"])
-        cls.terminal_texts = {"bob": cls.bob_terminal.take(EXIT_TIMEOUT),
-                              "root": cls.root_terminal.take(EXIT_TIMEOUT)}
-        cls.quiet_texts = {name: terminal.take(QUIET)
-                           for name, terminal in cls.quiet_terminals.items()}
+        # What the caller started may be ended with its process group, as a daemon's
+        # service often is: the boxes live on.
+        end_process_group(cls.delivery.pid)
+        cls.terminal_texts = {name: terminal.take(EXIT_TIMEOUT if name in cls.terminal_clocks
+                                                  else QUIET)
+                              for name, terminal in terminals.items()}
         cls.processes = {}
         for case in cls.dialog_cases:
             case.dialogs = machine.desktop(case.user).dialogs(case.display)
@@ -373,16 +391,19 @@ class EveryKindOfSessionTest(RootDeliveryTestCase):
     def test_popnote_returns_with_exit_code_0_while_the_dialogs_are_up(self):
         self.assertEqual(self.delivery.exit_code, 0)
         # Only root's own desktop is named: GTK never runs as root.
-        self.assertRegex(self.delivery.stderr, r"\Apopnote: login session 7 of root: [^\n]+\n\Z")
+        self.assertRegex(self.delivery.stderr, r"\Apopnote: login session 8 of root: [^\n]+\n\Z")
         # Each was read after popnote returned, before anyone pressed OK.
         self.assertEqual([len(case.dialogs) for case in self.dialog_cases],
                          [1] * len(self.dialog_cases))
 
+    def the_dialog(self, case):
+        self.assertEqual(len(case.dialogs), 1, case.dialogs)
+        return case.dialogs[0]
+
     def test_each_dialog_as_its_user_sees_it(self):
         for case in self.dialog_cases:
             with self.subTest(session=case.name):
-                self.assertEqual(len(case.dialogs), 1, case.dialogs)
-                box = case.dialogs[0].box
+                box = self.the_dialog(case).box
                 self.assertEqual(box.title, "Pellarion")
                 self.assertEqual(box.icon, gtk_text(case.language, "Warning"))
                 self.assertEqual(box.buttons, [gtk_text(case.language, "_OK")])
@@ -392,7 +413,7 @@ class EveryKindOfSessionTest(RootDeliveryTestCase):
         for case in self.dialog_cases:
             with self.subTest(session=case.name):
                 user = case.user
-                process = self.processes[case.dialogs[0].pid]
+                process = self.processes[self.the_dialog(case).pid]
                 self.assertEqual(process["identity"], Identity(
                     frozenset({user.uid}), frozenset({user.gid}),
                     frozenset(os.getgrouplist(user.name, user.gid))))
@@ -404,28 +425,26 @@ class EveryKindOfSessionTest(RootDeliveryTestCase):
     def test_each_dialog_has_a_fresh_environment(self):
         for case in self.dialog_cases:
             with self.subTest(session=case.name):
-                self.assertEqual(self.processes[case.dialogs[0].pid]["environment"],
+                self.assertEqual(self.processes[self.the_dialog(case).pid]["environment"],
                                  case.environment)
 
     def test_text_sessions_get_the_box_on_their_terminal(self):
-        # Root's text session names no settings, and gets none of the caller's.
-        cases = [("bob", Clock(JAPANESE, ZoneInfo("Asia/Tokyo"))), ("root", DEFAULT_CLOCK)]
-        for name, clock in cases:
+        for name, clock in self.terminal_clocks.items():
             with self.subTest(terminal=name):
                 self.assert_terminal_box(self.terminal_texts[name], clock, self.delivery,
                                          self.MESSAGE.encode())
 
     def test_sessions_that_get_nothing_show_nothing(self):
         # Those with a terminal; a dialog shown for any other would have left a process.
-        for name, taken in self.quiet_texts.items():
+        for name in ("closing", "background"):
             with self.subTest(terminal=name):
-                self.assertEqual(taken, b"")
+                self.assertEqual(self.terminal_texts[name], b"")
         self.assertEqual(self.boxes_left, sorted(self.processes))
 
     def test_each_dialog_stays_until_its_user_presses_ok(self):
         for case in self.dialog_cases:
             with self.subTest(session=case.name):
-                pid = case.dialogs[0].pid
+                pid = self.the_dialog(case).pid
                 self.assertIn(pid, box_processes())
                 self.machine.desktop(case.user).press(case.display, pid,
                                                       gtk_text(case.language, "_OK"))
@@ -501,6 +520,8 @@ class SessionsNotReachedTest(RootDeliveryTestCase):
                     # Any line before the report is about the stopped terminal's session.
                     for line in run.stderr.splitlines()[:-4]:
                         self.assertTrue(line.startswith("popnote: login session 40 of "), line)
+                # Given up, the terminal's popnote has ended too.
+                self.assertEqual(boxes_once_settled([]), [])
 
     def test_terminal_stopped_for_a_moment_still_gets_the_box(self):
         terminal = self.machine.terminal(self.bob)
