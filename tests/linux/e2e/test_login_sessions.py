@@ -144,8 +144,8 @@ def adopt_orphans():
 
 def box_processes():
     """The popnote processes that the test's process adopted and that still run, those of
-    the boxes still shown; those that ended are reaped. Only while no popnote of the test's
-    own is running."""
+    the boxes still shown; those that ended are reaped. Called only once the test's own
+    popnote has been waited for, which this would reap too."""
     running = []
     for name in filter(str.isdigit, os.listdir("/proc")):
         try:
@@ -265,7 +265,7 @@ class RootDeliveryTestCase(unittest.TestCase):
 
     def assert_failure_report(self, stderr, reason, run, message):
         """That `stderr` ends with root's report of a box that no session showed: why,
-        then the box's text in root's own settings."""
+        then the box's text in root's own settings, `message` being one line."""
         lines = stderr.splitlines(keepends=True)
         self.assertGreaterEqual(len(lines), 4, stderr)
         self.assertEqual(lines[-4], f"popnote: cannot open the X display, and {reason}, so the "
@@ -388,6 +388,10 @@ class EveryKindOfSessionTest(RootDeliveryTestCase):
             "output": os.readlink(f"/proc/{pid}/fd/1"),
         }
 
+    def the_dialog(self, case):
+        self.assertEqual(len(case.dialogs), 1, case.dialogs)
+        return case.dialogs[0]
+
     def test_popnote_returns_with_exit_code_0_while_the_dialogs_are_up(self):
         self.assertEqual(self.delivery.exit_code, 0)
         # Only root's own desktop is named: GTK never runs as root.
@@ -395,10 +399,6 @@ class EveryKindOfSessionTest(RootDeliveryTestCase):
         # Each was read after popnote returned, before anyone pressed OK.
         self.assertEqual([len(case.dialogs) for case in self.dialog_cases],
                          [1] * len(self.dialog_cases))
-
-    def the_dialog(self, case):
-        self.assertEqual(len(case.dialogs), 1, case.dialogs)
-        return case.dialogs[0]
 
     def test_each_dialog_as_its_user_sees_it(self):
         for case in self.dialog_cases:
@@ -485,6 +485,7 @@ class SessionsNotReachedTest(RootDeliveryTestCase):
                 self.use_sessions(*sessions)
                 run = run_as_root(self.machine, ["/M:Nobody sees this", "/I:16"])
                 self.assertEqual(run.exit_code, 1)
+                # The report alone: no session was to get the box.
                 self.assertEqual(len(run.stderr.splitlines()), 4, run.stderr)
                 self.assert_failure_report(
                     run.stderr, "nobody is logged in on a display or a terminal", run,
@@ -572,6 +573,7 @@ class SessionsNotReachedTest(RootDeliveryTestCase):
         x11 = Session("20", ann, "x11", display=self.display.name)
         self.use_sessions(x11, Session("21", bob, "tty", tty=terminal.name))
         session_process(self.machine, x11, {"DISPLAY": self.display.name, "LANG": "C.UTF-8"})
+        # Control bytes inside it: at either end they would be dropped, as blanks are.
         message = (b"Alarm \x1b[2J\x1b]0;owned\x07 \x1b[31mred\x1b[0m\ttab\x08del\x7f "
                    b"csi\xc2\x9b1m bad\xff cr\rline\r\nnext\nlast")
         run = run_as_root(self.machine, [b"/M:" + message])
