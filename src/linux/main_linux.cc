@@ -19,7 +19,12 @@ namespace {
 int ShowInTerminal(int argc, char** argv) {
   popnote::TerminalPlatform platform(argc, argv, STDOUT_FILENO);
   const int exit_code = popnote::RunProgram(platform);
-  if (!platform.AllWritten()) return 1;
+  if (!platform.AllWritten()) {
+    const char* terminal = ttyname(STDOUT_FILENO);
+    std::fprintf(stderr, "popnote: the terminal %s did not take the message in time\n",
+                 terminal != nullptr ? terminal : "");
+    return 1;
+  }
   popnote::ReportBoxUp();
   return exit_code;
 }

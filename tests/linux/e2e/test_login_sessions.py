@@ -518,9 +518,10 @@ class SessionsNotReachedTest(RootDeliveryTestCase):
                     self.assertEqual(run.exit_code, 1)
                     self.assert_failure_report(run.stderr, "no login session could be reached",
                                                run, "Anyone there?")
-                    # Any line before the report is about the stopped terminal's session.
-                    for line in run.stderr.splitlines()[:-4]:
-                        self.assertTrue(line.startswith("popnote: login session 40 of "), line)
+                    # The line before the report says which terminal took nothing.
+                    self.assertEqual(run.stderr.splitlines()[:-4], [
+                        f"popnote: the terminal /dev/{stopped.name} did not take the message "
+                        "in time"])
                 # Given up, the terminal's popnote has ended too.
                 self.assertEqual(boxes_once_settled([]), [])
 
