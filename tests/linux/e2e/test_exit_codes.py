@@ -64,6 +64,7 @@ class ExitCodeTest(SessionTestCase):
         cases = [
             ("unset", no_display, no_x),
             ("unused", self.env(DISPLAY=unused_display()), no_x),
+            ("Wayland empty", dict(no_display, WAYLAND_DISPLAY=""), no_x),
             ("Wayland only", dict(no_display, WAYLAND_DISPLAY="wayland-0"), wayland_only),
             ("Wayland, X unused", self.env(DISPLAY=unused_display(), WAYLAND_DISPLAY="wayland-0"),
              wayland_only),

@@ -164,6 +164,20 @@ def box_processes():
     return sorted(running)
 
 
+def children_of(parent, user):
+    """The ids of the children of `parent` that run as `user`."""
+    found = []
+    for name in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{name}/status") as status:
+                fields = dict(line.split(":", 1) for line in status)
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        if int(fields["PPid"]) == parent and int(fields["Uid"].split()[0]) == user.uid:
+            found.append(int(name))
+    return found
+
+
 def boxes_once_settled(expected):
     """The box processes once they are `expected`, or as they are after a wait: the process
     of a terminal's box ends just after popnote returns."""
@@ -567,6 +581,27 @@ class SessionsNotReachedTest(RootDeliveryTestCase):
         with self.subTest(session="user without an account"):
             self.assertRegex(run.stderr, rf"(^|\n)popnote: login session 52 of {stranger.uid}: ")
         self.assertEqual(boxes_once_settled([]), [])
+
+    def test_a_dialog_outlives_a_caller_gone_before_it_is_up(self):
+        # A daemon may end its hook before every box is up: the boxes come up all the same,
+        # and stay until their users close them.
+        self.use_sessions(Session("60", self.ann, "x11", display=self.display.name))
+        server, = [process for process in self.machine.processes if process.args[0] == "Xvfb"]
+        os.kill(server.pid, signal.SIGSTOP)
+        try:
+            caller = self.machine.start([POPNOTE, "/M:Still there", "/I:64"], env=ROOT_CALLER,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+            # The box's popnote has become ann and waits for her stopped display.
+            self.assertTrue(wait_for(lambda: children_of(caller.pid, self.ann), EXIT_TIMEOUT))
+            caller.kill()
+            caller.wait(timeout=EXIT_TIMEOUT)
+        finally:
+            os.kill(server.pid, signal.SIGCONT)
+        dialogs = self.machine.desktop(self.ann).dialogs(self.display)
+        self.assertEqual(len(dialogs), 1, dialogs)
+        time.sleep(QUIET)
+        self.assertEqual(box_processes(), [dialogs[0].pid])
 
     def test_control_characters_are_shown_harmlessly(self):
         ann, bob = self.ann, self.bob
