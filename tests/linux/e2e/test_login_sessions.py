@@ -109,6 +109,17 @@ class RootRun:
     seconds: float  # how long popnote took
 
 
+# A daemon's own file mode mask, which no box may take over: the caller's shell sets it and
+# then becomes popnote.
+WITH_CALLERS_FILE_MODE_MASK = ["/bin/sh", "-c", 'umask 077 && exec "$0" "$@"']
+
+
+def process_status(pid):
+    with open(f"/proc/{pid}/status") as status:
+        return {name: value.strip() for name, _, value in
+                (line.partition(":") for line in status)}
+
+
 def run_as_root(machine, arguments, while_running=None):
     """Runs popnote as root with ROOT_CALLER's environment to its return; `while_running`
     is called once it has started."""
@@ -116,9 +127,9 @@ def run_as_root(machine, arguments, while_running=None):
     # after popnote returns, so a pipe would not end.
     with tempfile.TemporaryFile() as stderr:
         started, start = time.time(), time.monotonic()
-        process = machine.start([POPNOTE, *arguments], env=ROOT_CALLER,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=stderr)
+        process = machine.start([*WITH_CALLERS_FILE_MODE_MASK, POPNOTE, *arguments],
+                                env=ROOT_CALLER, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=stderr)
         if while_running:
             while_running()
         exit_code = process.wait(timeout=RUN_TIMEOUT)
@@ -400,6 +411,7 @@ class EveryKindOfSessionTest(RootDeliveryTestCase):
             "arguments": [argument.decode() for argument in arguments],
             "input": os.readlink(f"/proc/{pid}/fd/0"),
             "output": os.readlink(f"/proc/{pid}/fd/1"),
+            "file mode mask": process_status(pid)["Umask"],
         }
 
     def the_dialog(self, case):
@@ -435,6 +447,14 @@ class EveryKindOfSessionTest(RootDeliveryTestCase):
                 self.assertEqual(process["arguments"], ["popnote", "/M:" + self.MESSAGE, "/I:48"])
                 self.assertEqual((process["input"], process["output"]),
                                  ("/dev/null", "/dev/null"))
+                # A login's, whatever the caller's.
+                self.assertEqual(process["file mode mask"], "0022")
+
+    def test_nothing_is_started_on_a_users_bus(self):
+        # bob has no systemd manager on his bus: asking for its environment must not have
+        # the bus start one.
+        with open(self.machine.desktop(self.bob).bus_log) as log:
+            self.assertNotIn("Activating service name='org.freedesktop.systemd1'", log.read())
 
     def test_each_dialog_has_a_fresh_environment(self):
         for case in self.dialog_cases:
@@ -563,7 +583,9 @@ class SessionsNotReachedTest(RootDeliveryTestCase):
             # bob has no cookie for ann's display.
             Session("51", bob, "x11", display=self.display.name),
             Session("52", stranger, "tty", tty=self.machine.terminal(stranger).name),
-            Session("53", ann, "tty", tty=reading.name))
+            Session("53", ann, "tty", tty=reading.name),
+            # A device that is no terminal.
+            Session("54", ann, "tty", tty="null"))
         run = run_as_root(self.machine, ["/M:Can you hear me"])
         self.assertLess(run.seconds, PROMPT_RETURN)
         self.assertEqual(run.exit_code, 0)
@@ -578,6 +600,9 @@ class SessionsNotReachedTest(RootDeliveryTestCase):
                                r"shown\n(.*)\n\nCan you hear me\n", run.stderr)
             self.assertIsNotNone(report, run.stderr)
             self.assertIn(report.group(1), DEFAULT_CLOCK.lines(run))
+        with self.subTest(session="no terminal"):
+            self.assertIn("popnote: login session 54 of popnote-ann: cannot open its terminal\n",
+                          run.stderr)
         with self.subTest(session="user without an account"):
             self.assertRegex(run.stderr, rf"(^|\n)popnote: login session 52 of {stranger.uid}: ")
         self.assertEqual(boxes_once_settled([]), [])

@@ -17,6 +17,8 @@ from dataclasses import dataclass
 from desktop_session import START_TIMEOUT, _end_with_parent, _read_line, wait_for
 from popnote_run import BOX_TIMEOUT, EXIT_TIMEOUT, Box
 
+# Where the users' buses write what they say, in the machine's private /run.
+MACHINE_STATE_LOGS = "/run/popnote-e2e"
 USER_PROGRAMS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "user_programs.py")
 X11_SOCKETS = "/tmp/.X11-unix"
 
@@ -63,7 +65,9 @@ class UserDesktop:
         self.runtime = f"/run/user/{user.uid}"
         os.mkdir(self.runtime, 0o700)
         os.chown(self.runtime, user.uid, user.gid)
-        self.bus_address = self._start_bus(f"unix:path={self.runtime}/bus")
+        # What the user's bus says, such as the services it was asked to start.
+        self.bus_log = os.path.join(MACHINE_STATE_LOGS, f"bus-{user.name}.log")
+        self.bus_address = self._start_bus(f"unix:path={self.runtime}/bus", self.bus_log)
 
     def env(self, display=None):
         """The environment of the user's programs on `display`: a login's, with the
@@ -74,11 +78,13 @@ class UserDesktop:
             env.update(DISPLAY=display.name, XAUTHORITY=display.cookie)
         return env
 
-    def _start_bus(self, address):
-        """Starts a session bus of the user's that listens on `address`; its address."""
-        bus = self._start(["dbus-daemon", "--session", "--address", address, "--nofork",
-                           "--nopidfile", "--print-address=1"], login_environment(self.user),
-                          stdout=subprocess.PIPE)
+    def _start_bus(self, address, log=os.devnull):
+        """Starts a session bus of the user's that listens on `address`, writing what it
+        says to `log`; its address."""
+        with open(log, "ab") as messages:
+            bus = self._start(["dbus-daemon", "--session", "--address", address, "--nofork",
+                               "--nopidfile", "--print-address=1"], login_environment(self.user),
+                              stdout=subprocess.PIPE, stderr=messages)
         return _read_line(bus.stdout, START_TIMEOUT, "the session bus")
 
     def _start(self, command, env, **options):
