@@ -20,21 +20,14 @@
 namespace popnote {
 namespace {
 
-// How long a box may take to come up: a dialog on a slow or busy display, and the text on
-// a terminal, which gives up by itself sooner (platform_terminal.cc).
-constexpr int64_t kDialogWaitMilliseconds = 30000;
-constexpr int64_t kTerminalWaitMilliseconds = 5000;
+// How long the boxes may take to come up: a dialog on a slow or busy display. A terminal's
+// popnote gives up by itself sooner (platform_terminal.cc).
+constexpr int64_t kBoxWaitMilliseconds = 30000;
 // The descriptors of a child are moved up here before they take their places, so that
 // none is overwritten by another on the way.
 constexpr int kFirstFreeDescriptor = 10;
 // The mask that login.defs gives a login's processes by default.
 constexpr mode_t kLoginFileModeMask = 022;
-
-// A child showing a box, until it says the box is up or gives up.
-struct PendingBox {
-  int box_up;  // the reading end of the child's pipe
-  int64_t deadline;
-};
 
 void SayWhyNot(const LoginSession& session, const char* user, const char* why) {
   std::fprintf(stderr, "popnote: login session %s of %s: %s\n", session.id.c_str(), user, why);
@@ -127,12 +120,13 @@ bool TakePlaces(int input, int output, int box_up) {
   GiveUp(session, account, "cannot start the box");
 }
 
-// Starts the child that shows the session's box; false when none could be started.
-bool StartBox(const LoginSession& session, bool dialog, const Account& account,
-              const std::vector<Environment>& candidates, const std::vector<std::string>& arguments,
-              const std::string& program, std::vector<PendingBox>& pending) {
+// Starts the child that shows the session's box; the reading end of the pipe on which it
+// says the box is up, or -1 when no child could be started.
+int StartBox(const LoginSession& session, bool dialog, const Account& account,
+             const std::vector<Environment>& candidates, const std::vector<std::string>& arguments,
+             const std::string& program) {
   int box_up[2];
-  if (pipe2(box_up, O_CLOEXEC) != 0) return false;
+  if (pipe2(box_up, O_CLOEXEC) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
     close(box_up[0]);
@@ -141,43 +135,36 @@ bool StartBox(const LoginSession& session, bool dialog, const Account& account,
   close(box_up[1]);
   if (pid < 0) {
     close(box_up[0]);
-    return false;
+    return -1;
   }
-  const int64_t wait = dialog ? kDialogWaitMilliseconds : kTerminalWaitMilliseconds;
-  pending.push_back({box_up[0], MillisecondsNow() + wait});
-  return true;
+  return box_up[0];
 }
 
-// Waits until each box is up or has failed, or its time is over; returns how many came up.
-int WaitForBoxes(std::vector<PendingBox> pending) {
+// Waits until each box is up or has failed, or the time is over; returns how many came up.
+// A child that has failed has ended and closed its pipe without a word.
+int WaitForBoxes(std::vector<int> pending) {
+  const int64_t deadline = MillisecondsNow() + kBoxWaitMilliseconds;
   int up = 0;
   while (!pending.empty()) {
-    const int64_t now = MillisecondsNow();
-    int64_t next_deadline = pending.front().deadline;
+    const int64_t left = deadline - MillisecondsNow();
+    if (left <= 0) break;
     std::vector<pollfd> waiting;
-    for (const PendingBox& box : pending) {
-      waiting.push_back({box.box_up, POLLIN, 0});
-      if (box.deadline < next_deadline) next_deadline = box.deadline;
-    }
-    const int timeout = static_cast<int>(next_deadline > now ? next_deadline - now : 0);
-    if (poll(waiting.data(), waiting.size(), timeout) < 0 && errno != EINTR) break;
-    std::vector<PendingBox> still_pending;
-    for (size_t index = 0; index < pending.size(); ++index) {
-      const PendingBox& box = pending[index];
+    for (const int box_up : pending) waiting.push_back({box_up, POLLIN, 0});
+    if (poll(waiting.data(), waiting.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
+    std::vector<int> still_pending;
+    for (const pollfd& box : waiting) {
       char byte = 0;
-      const bool answered = waiting[index].revents != 0;
-      const ssize_t count = answered ? read(box.box_up, &byte, 1) : 0;
-      if (answered && count < 0 && (errno == EINTR || errno == EAGAIN)) {
-        still_pending.push_back(box);
-      } else if (answered || MillisecondsNow() >= box.deadline) {
-        up += count == 1 ? 1 : 0;
-        close(box.box_up);
-      } else {
-        still_pending.push_back(box);
+      const ssize_t count = box.revents != 0 ? read(box.fd, &byte, 1) : -1;
+      if (box.revents == 0 || (count < 0 && errno == EINTR)) {
+        still_pending.push_back(box.fd);
+        continue;
       }
+      up += count == 1 ? 1 : 0;
+      close(box.fd);
     }
     pending.swap(still_pending);
   }
+  for (const int box_up : pending) close(box_up);
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
   return up;
@@ -187,7 +174,7 @@ int WaitForBoxes(std::vector<PendingBox> pending) {
 
 DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
   DeliveryResult result;
-  std::vector<PendingBox> pending;
+  std::vector<int> pending;
   std::optional<SessionProcesses> processes;
   const std::string program = ThisProgram();
   for (const LoginSession& session : ReadLoginSessions()) {
@@ -205,10 +192,13 @@ DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
       continue;
     }
     if (!processes) processes = ReadSessionProcesses();
-    if (!StartBox(session, dialog, *account, ProcessSettings(session, *processes), arguments,
-                  program, pending)) {
+    const int box_up = StartBox(session, dialog, *account, ProcessSettings(session, *processes),
+                                arguments, program);
+    if (box_up < 0) {
       SayWhyNot(session, account->name.c_str(), "cannot start the box");
+      continue;
     }
+    pending.push_back(box_up);
   }
   result.reached = WaitForBoxes(std::move(pending));
   return result;

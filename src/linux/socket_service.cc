@@ -22,7 +22,6 @@ namespace {
 
 // A caller has this long to send its whole request.
 constexpr int64_t kRequestWaitMilliseconds = 10000;
-constexpr size_t kTagAndCountLength = 16;  // "POPNOTE/1 32767\n"
 
 struct Caller {
   ucred credentials;
@@ -72,11 +71,9 @@ ParsedRequest ReadRequest(int connection) {
     const ssize_t count = read(connection, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return ParseRequest(received, true);
+    // No more than a whole request and a read is kept: one longer than the longest is
+    // malformed as soon as its count or its bytes say so.
     received.append(buffer, static_cast<size_t>(count));
-    // A whole request is never longer than this; ParseRequest has said so by now.
-    if (received.size() > kTagAndCountLength + kLongestCommandLine) {
-      return ParseRequest(received, false);
-    }
   }
 }
 

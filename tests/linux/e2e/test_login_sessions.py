@@ -27,7 +27,8 @@ from user_desktop import Display, login_environment
 POPNOTE = os.environ["POPNOTE"]
 PACKAGE_ROOT = os.environ.get("POPNOTE_PACKAGE_ROOT")
 
-RUN_TIMEOUT = 60  # popnote waits at most 30 s for a dialog to come up
+DIALOG_WAIT = 30  # popnote waits at most this long for its boxes to come up
+RUN_TIMEOUT = 60
 # A run with a terminal that takes no text, or a session that cannot be reached, returns
 # within this: the terminal is given up after 3 s, far below a dialog's 30 s.
 PROMPT_RETURN = 15
@@ -114,6 +115,10 @@ class RootRun:
 WITH_CALLERS_FILE_MODE_MASK = ["/bin/sh", "-c", 'umask 077 && exec "$0" "$@"']
 
 
+# The file a caller leaves open; no box may have it.
+CALLERS_FILE = "/run/popnote-e2e/callers-file"
+
+
 def process_status(pid):
     with open(f"/proc/{pid}/status") as status:
         return {name: value.strip() for name, _, value in
@@ -125,11 +130,13 @@ def run_as_root(machine, arguments, while_running=None):
     is called once it has started."""
     # Standard error goes to a file: the boxes' processes inherit it and hold it open
     # after popnote returns, so a pipe would not end.
-    with tempfile.TemporaryFile() as stderr:
+    # A daemon may leave a descriptor of its own open for its hook, such as this file's.
+    with tempfile.TemporaryFile() as stderr, open(CALLERS_FILE, "w") as callers_file:
         started, start = time.time(), time.monotonic()
         process = machine.start([*WITH_CALLERS_FILE_MODE_MASK, POPNOTE, *arguments],
                                 env=ROOT_CALLER, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=stderr)
+                                stdout=subprocess.DEVNULL, stderr=stderr,
+                                pass_fds=(callers_file.fileno(),))
         if while_running:
             while_running()
         exit_code = process.wait(timeout=RUN_TIMEOUT)
@@ -412,6 +419,8 @@ class EveryKindOfSessionTest(RootDeliveryTestCase):
             "input": os.readlink(f"/proc/{pid}/fd/0"),
             "output": os.readlink(f"/proc/{pid}/fd/1"),
             "file mode mask": process_status(pid)["Umask"],
+            "open files": [os.readlink(f"/proc/{pid}/fd/{descriptor}")
+                           for descriptor in os.listdir(f"/proc/{pid}/fd")],
         }
 
     def the_dialog(self, case):
@@ -449,6 +458,7 @@ class EveryKindOfSessionTest(RootDeliveryTestCase):
                                  ("/dev/null", "/dev/null"))
                 # A login's, whatever the caller's.
                 self.assertEqual(process["file mode mask"], "0022")
+                self.assertNotIn(CALLERS_FILE, process["open files"])
 
     def test_nothing_is_started_on_a_users_bus(self):
         # bob has no systemd manager on his bus: asking for its environment must not have
@@ -627,6 +637,25 @@ class SessionsNotReachedTest(RootDeliveryTestCase):
         self.assertEqual(len(dialogs), 1, dialogs)
         time.sleep(QUIET)
         self.assertEqual(box_processes(), [dialogs[0].pid])
+
+    def test_a_display_that_does_not_answer_holds_the_caller_half_a_minute_at_most(self):
+        # A frozen X server takes the box's connection and then says nothing.
+        terminal = self.machine.terminal(self.bob)
+        self.use_sessions(Session("61", self.ann, "x11", display=self.display.name),
+                          Session("62", self.bob, "tty", tty=terminal.name))
+        server, = [process for process in self.machine.processes if process.args[0] == "Xvfb"]
+        os.kill(server.pid, signal.SIGSTOP)
+        try:
+            run = run_as_root(self.machine, ["/M:Frozen", "/I:16"])
+        finally:
+            os.kill(server.pid, signal.SIGCONT)
+        self.assertGreaterEqual(run.seconds, DIALOG_WAIT - 1)
+        self.assertLess(run.seconds, DIALOG_WAIT + PROMPT_RETURN)
+        self.assertEqual(run.exit_code, 0)
+        self.assert_terminal_box(terminal.take(EXIT_TIMEOUT), DEFAULT_CLOCK, run, b"Frozen")
+        # Once the display answers again, its dialog comes up all the same.
+        dialogs = self.machine.desktop(self.ann).dialogs(self.display)
+        self.assertEqual(len(dialogs), 1, dialogs)
 
     def test_control_characters_are_shown_harmlessly(self):
         ann, bob = self.ann, self.bob

@@ -9,12 +9,14 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 from dataclasses import dataclass
 
 from desktop_session import START_TIMEOUT, _end_with_parent, wait_for
 from e2e_setup import POPNOTE
+from popnote_run import EXIT_TIMEOUT
 from login_machine import LoginMachine, process_environment, process_identity
 from session_records import Session
 from socket_activation import ActivatedService, read_units
@@ -345,6 +347,32 @@ class WithoutServiceTest(MachineTestCase):
                                       f"the popnote service is not running ({path})",
                                       "Mains power lost")
 
+    def test_caller_is_told_when_the_service_does_not_answer(self):
+        # Something else listens on the socket: it takes the caller's connection and
+        # closes it without a word.
+        path = self.units.socket_path
+        if os.path.exists(path):
+            os.unlink(path)  # left behind by another case
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(listener.close)
+        self.addCleanup(os.unlink, path)
+        listener.bind(path)
+        os.chown(path, 0, self.service_group)
+        os.chmod(path, self.units.socket_mode)
+        listener.listen()
+        listener.settimeout(EXIT_TIMEOUT)
+
+        def close_the_connection():
+            connection, _ = listener.accept()
+            connection.close()
+
+        closer = threading.Thread(target=close_the_connection)
+        closer.start()
+        started = time.time()
+        call = call_popnote(self.machine, self.member, ["/M:Mains power lost"])
+        closer.join()
+        self.assert_not_shown(call, started, "the popnote service did not answer",
+                              "Mains power lost")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
