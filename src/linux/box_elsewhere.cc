@@ -35,7 +35,9 @@ int WriteBoxToStandardError(const char* text) {
 }
 
 int ShowBoxInLoginSessions(int argument_count, const char* const* arguments, const char* text) {
-  const std::vector<std::string> after_name(arguments + 1, arguments + argument_count);
+  // A program can be started with no arguments at all, not even its name.
+  const int first = argument_count > 0 ? 1 : 0;
+  const std::vector<std::string> after_name(arguments + first, arguments + argument_count);
   int exit_code = kFailedExitCode;
   std::string outcome;
   if (geteuid() == 0) {
