@@ -34,11 +34,9 @@ def _read_line(stream, timeout, what):
     return line.decode().strip()
 
 
-class DesktopSession:
-    def __init__(self):
-        self.processes = []
-        self.env = None
-        self.scratch = tempfile.TemporaryDirectory(prefix="popnote-e2e-")
+class StartedInWith:
+    """Starts on entering a `with` block and is closed on leaving it; a start that fails
+    part-way is closed too, so nothing it started outlives the test."""
 
     def __enter__(self):
         try:
@@ -50,6 +48,13 @@ class DesktopSession:
 
     def __exit__(self, *exc):
         self.close()
+
+
+class DesktopSession(StartedInWith):
+    def __init__(self):
+        self.processes = []
+        self.env = None
+        self.scratch = tempfile.TemporaryDirectory(prefix="popnote-e2e-")
 
     def _spawn(self, command, **options):
         process = subprocess.Popen(command, start_new_session=True,

@@ -23,7 +23,7 @@ import subprocess
 import termios
 from dataclasses import dataclass
 
-from desktop_session import _end_with_parent, wait_for
+from desktop_session import StartedInWith, _end_with_parent, wait_for
 from session_records import SessionRecords, SessionScopes
 from user_desktop import UserDesktop, login_environment
 
@@ -188,7 +188,7 @@ class Terminal:
         os.close(self.master)
 
 
-class LoginMachine:
+class LoginMachine(StartedInWith):
     def __init__(self, package_root=None):
         self.package_root = package_root
         self.view = PrivateView()
@@ -198,17 +198,6 @@ class LoginMachine:
         self.users = []
         self.sessions = None
         self.scopes = None
-
-    def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
     def _start(self):
         self.view.enter(self.package_root)
