@@ -12,6 +12,7 @@ Every process it starts runs in a process group of its own and ends with the tes
 process; all of them are ended when the machine ends, also when a test fails.
 """
 
+import contextlib
 import ctypes
 import grp
 import os
@@ -58,14 +59,20 @@ class Identity:
     groups: frozenset  # supplementary groups
 
 
-def process_identity(pid):
-    fields = {}
+def process_status(pid):
+    """The fields of the kernel's status of process `pid`, by name, as text."""
     with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            name, _, value = line.partition(":")
-            fields[name] = value.split()
-    return Identity(frozenset(map(int, fields["Uid"])), frozenset(map(int, fields["Gid"])),
-                    frozenset(map(int, fields["Groups"])))
+        return {name: value.strip() for name, _, value in
+                (line.partition(":") for line in status)}
+
+
+def process_identity(pid):
+    status = process_status(pid)
+
+    def ids(name):
+        return frozenset(map(int, status[name].split()))
+
+    return Identity(ids("Uid"), ids("Gid"), ids("Groups"))
 
 
 def process_environment(pid):
@@ -260,6 +267,17 @@ class LoginMachine(StartedInWith):
         """Moves process `pid` into the cgroup of `session`'s scope, where sd-login finds
         the session of a process."""
         self.scopes.add(pid, session)
+
+    @contextlib.contextmanager
+    def stopped_display(self):
+        """Stops the machine's X server (it has one) for the time of the block: its clients
+        wait, as on a frozen display, and carry on once it goes on."""
+        server, = [process for process in self.processes if process.args[0] == "Xvfb"]
+        os.kill(server.pid, signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            os.kill(server.pid, signal.SIGCONT)
 
     def close(self):
         _end_processes(self.processes)

@@ -19,7 +19,8 @@ from datetime import datetime
 from zoneinfo import ZoneInfo
 
 from desktop_session import wait_for
-from login_machine import Identity, LoginMachine, TestUser, process_environment, process_identity
+from login_machine import (Identity, LoginMachine, TestUser, process_environment, process_identity,
+                           process_status)
 from popnote_run import EXIT_TIMEOUT
 from session_records import Session
 from user_desktop import Display, login_environment
@@ -119,12 +120,6 @@ WITH_CALLERS_FILE_MODE_MASK = ["/bin/sh", "-c", 'umask 077 && exec "$0" "$@"']
 CALLERS_FILE = "/run/popnote-e2e/callers-file"
 
 
-def process_status(pid):
-    with open(f"/proc/{pid}/status") as status:
-        return {name: value.strip() for name, _, value in
-                (line.partition(":") for line in status)}
-
-
 def run_as_root(machine, arguments, while_running=None):
     """Runs popnote as root with ROOT_CALLER's environment to its return; `while_running`
     is called once it has started."""
@@ -187,8 +182,7 @@ def children_of(parent, user):
     found = []
     for name in filter(str.isdigit, os.listdir("/proc")):
         try:
-            with open(f"/proc/{name}/status") as status:
-                fields = dict(line.split(":", 1) for line in status)
+            fields = process_status(name)
         except (FileNotFoundError, ProcessLookupError):
             continue
         if int(fields["PPid"]) == parent and int(fields["Uid"].split()[0]) == user.uid:
@@ -621,9 +615,7 @@ class SessionsNotReachedTest(RootDeliveryTestCase):
         # A daemon may end its hook before every box is up: the boxes come up all the same,
         # and stay until their users close them.
         self.use_sessions(Session("60", self.ann, "x11", display=self.display.name))
-        server, = [process for process in self.machine.processes if process.args[0] == "Xvfb"]
-        os.kill(server.pid, signal.SIGSTOP)
-        try:
+        with self.machine.stopped_display():
             caller = self.machine.start([POPNOTE, "/M:Still there", "/I:64"], env=ROOT_CALLER,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
@@ -631,8 +623,6 @@ class SessionsNotReachedTest(RootDeliveryTestCase):
             self.assertTrue(wait_for(lambda: children_of(caller.pid, self.ann), EXIT_TIMEOUT))
             caller.kill()
             caller.wait(timeout=EXIT_TIMEOUT)
-        finally:
-            os.kill(server.pid, signal.SIGCONT)
         dialogs = self.machine.desktop(self.ann).dialogs(self.display)
         self.assertEqual(len(dialogs), 1, dialogs)
         time.sleep(QUIET)
@@ -643,12 +633,8 @@ class SessionsNotReachedTest(RootDeliveryTestCase):
         terminal = self.machine.terminal(self.bob)
         self.use_sessions(Session("61", self.ann, "x11", display=self.display.name),
                           Session("62", self.bob, "tty", tty=terminal.name))
-        server, = [process for process in self.machine.processes if process.args[0] == "Xvfb"]
-        os.kill(server.pid, signal.SIGSTOP)
-        try:
+        with self.machine.stopped_display():
             run = run_as_root(self.machine, ["/M:Frozen", "/I:16"])
-        finally:
-            os.kill(server.pid, signal.SIGCONT)
         self.assertGreaterEqual(run.seconds, DIALOG_WAIT - 1)
         self.assertLess(run.seconds, DIALOG_WAIT + PROMPT_RETURN)
         self.assertEqual(run.exit_code, 0)

@@ -374,5 +374,6 @@ class WithoutServiceTest(MachineTestCase):
         self.assert_not_shown(call, started, "the popnote service did not answer",
                               "Mains power lost")
 
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -6,12 +6,10 @@ event scripts from the package's examples, called as apccontrol calls them, run 
 as root and return at once. Each box reaches the user's display, as a dialog read back as
 that user, and the apcupsd events a text session's terminal too."""
 
-import contextlib
 import os
 import pwd
 import re
 import shutil
-import signal
 import subprocess
 import unittest
 
@@ -174,17 +172,6 @@ class ApcupsdTest(LoggedInMachineTest):
         for event in ("onbattery", "offbattery", "failing"):
             shutil.copy2(os.path.join(APCUPSD_EXAMPLES, event), APCUPSD_SCRIPTS)
 
-    @contextlib.contextmanager
-    def stopped_display(self):
-        """Stops the user's X server for the time of the block, so that no box comes up on
-        its display, and none is missed: its clients wait."""
-        server, = [process for process in self.machine.processes if process.args[0] == "Xvfb"]
-        os.kill(server.pid, signal.SIGSTOP)
-        try:
-            yield
-        finally:
-            os.kill(server.pid, signal.SIGCONT)
-
     def test_events_reach_the_display_and_the_terminal(self):
         cases = [
             ("onbattery", f"Power failure: the computer is running on the batteries of UPS "
@@ -198,7 +185,9 @@ class ApcupsdTest(LoggedInMachineTest):
             with self.subTest(event=event):
                 # popnote waits up to 30 s for the dialog to come up, which it cannot while
                 # the display is stopped; the script must not wait for popnote.
-                with self.stopped_display():
+                # No box comes up on the stopped display, and none is missed: its clients
+                # wait.
+                with self.machine.stopped_display():
                     script = subprocess.run(
                         ["/bin/sh", "-c", APCCONTROL_CALL, "apccontrol", event, APCUPSD_UPS,
                          "1", "0"], env=APCUPSD_ENVIRONMENT, stdin=subprocess.DEVNULL,
