@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include "become_user.h"
 #include "manager_environment.h"
@@ -16,6 +17,7 @@
 #include "session_box.h"
 #include "session_records.h"
 #include "user_environment.h"
+#include "user_scope.h"
 
 namespace popnote {
 namespace {
@@ -120,13 +122,20 @@ bool TakePlaces(int input, int output, int box_up) {
   GiveUp(session, account, "cannot start the box");
 }
 
-// Starts the child that shows the session's box; the reading end of the pipe on which it
-// says the box is up, or -1 when no child could be started.
-int StartBox(const LoginSession& session, bool dialog, const Account& account,
-             const std::vector<Environment>& candidates, const std::vector<std::string>& arguments,
-             const std::string& program) {
+// The child that shows a session's box, and the reading end of the pipe on which it says
+// the box is up.
+struct StartedBox {
+  pid_t pid;
+  int box_up;
+};
+
+// Starts the child that shows the session's box; nothing when none could be started.
+std::optional<StartedBox> StartBox(const LoginSession& session, bool dialog, const Account& account,
+                                   const std::vector<Environment>& candidates,
+                                   const std::vector<std::string>& arguments,
+                                   const std::string& program) {
   int box_up[2];
-  if (pipe2(box_up, O_CLOEXEC) != 0) return -1;
+  if (pipe2(box_up, O_CLOEXEC) != 0) return std::nullopt;
   const pid_t pid = fork();
   if (pid == 0) {
     close(box_up[0]);
@@ -135,9 +144,21 @@ int StartBox(const LoginSession& session, bool dialog, const Account& account,
   close(box_up[1]);
   if (pid < 0) {
     close(box_up[0]);
-    return -1;
+    return std::nullopt;
   }
-  return box_up[0];
+  return StartedBox{pid, box_up[0]};
+}
+
+// Gives the box's process to its user's slice; false when it stays in the caller's unit.
+bool GiveToUser(UserScopes& scopes, pid_t pid, const LoginSession& session,
+                const Account& account) {
+  const std::string description =
+      "popnote's message for login session " + session.id + " of " + account.name;
+  std::string why_not;
+  if (scopes.Adopt(pid, account.uid, description, why_not)) return true;
+  SayWhyNot(session, account.name.c_str(),
+            ("its box stays in the caller's unit and ends with it: " + why_not).c_str());
+  return false;
 }
 
 // Waits until each box is up or has failed, or the time is over; returns how many came up.
@@ -177,6 +198,7 @@ DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
   std::vector<int> pending;
   std::optional<SessionProcesses> processes;
   const std::string program = ThisProgram();
+  const std::unique_ptr<UserScopes> scopes = UserScopes::OfThisSystem();
   for (const LoginSession& session : ReadLoginSessions()) {
     const Delivery delivery = DeliveryTo(session);
     if (delivery == Delivery::kNothing) continue;
@@ -192,13 +214,14 @@ DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
       continue;
     }
     if (!processes) processes = ReadSessionProcesses();
-    const int box_up = StartBox(session, dialog, *account, ProcessSettings(session, *processes),
-                                arguments, program);
-    if (box_up < 0) {
+    const std::optional<StartedBox> box = StartBox(
+        session, dialog, *account, ProcessSettings(session, *processes), arguments, program);
+    if (!box) {
       SayWhyNot(session, account->name.c_str(), "cannot start the box");
       continue;
     }
-    pending.push_back(box_up);
+    if (!scopes || !GiveToUser(*scopes, box->pid, session, *account)) ++result.with_caller;
+    pending.push_back(box->box_up);
   }
   result.reached = WaitForBoxes(std::move(pending));
   return result;

@@ -119,7 +119,8 @@ int ServeConnection(int connection) {
   const DeliveryResult result = DeliverToSessions(request.arguments);
   std::fprintf(stderr, "popnote: %s\n", DescriptionOf(result).c_str());
   Answer(connection, ExitCodeOf(result), DescriptionOf(result));
-  WaitForChildren();
+  // A box that is still in this service's unit would be ended with it.
+  if (result.with_caller > 0) WaitForChildren();
   return 0;
 }
 

@@ -8,9 +8,10 @@ namespace popnote {
 
 // Serves the one connection `connection` (systemd starts one service for each, with
 // Accept=yes): reads the caller's credentials from the socket, checks them, reads the
-// request, delivers, answers, and then waits until the boxes it showed are closed, so that
-// the service lasts as long as they do. Who asked and how it went go to standard error,
-// the journal. Returns the service's exit code.
+// request, delivers and answers. It ends then, unless some box could not leave the
+// service's own unit (where systemd is not the init, none can): then it waits until those
+// boxes are closed, so that the service lasts as long as they do. Who asked and how it
+// went go to standard error, the journal. Returns the service's exit code.
 int ServeConnection(int connection);
 
 }  // namespace popnote
