@@ -55,13 +55,17 @@ bool SendAll(int connection, const std::string& bytes) {
   return true;
 }
 
-// Everything the service says until it closes the connection; nothing when it takes too
-// long or says too much.
+// The service's answer line, up to its line end; nothing when it takes too long or says
+// too much. The line end, not the end of the connection, says the answer is whole: systemd
+// keeps its own copy of the connection open as long as the service runs.
 std::string ReadAnswer(int connection) {
   const int64_t deadline = MillisecondsNow() + kAnswerWaitMilliseconds;
   std::string received;
   char buffer[512];
   for (;;) {
+    const size_t line_end = received.find('\n');
+    if (line_end != std::string::npos) return received.substr(0, line_end + 1);
+    if (received.size() > kLongestAnswer) return {};
     const int64_t left = deadline - MillisecondsNow();
     pollfd readable = {connection, POLLIN, 0};
     if (left <= 0 || poll(&readable, 1, static_cast<int>(left)) == 0) return {};
@@ -69,7 +73,6 @@ std::string ReadAnswer(int connection) {
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return received;
     received.append(buffer, static_cast<size_t>(count));
-    if (received.size() > kLongestAnswer) return {};
   }
 }
 

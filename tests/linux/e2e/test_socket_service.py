@@ -347,9 +347,9 @@ class WithoutServiceTest(MachineTestCase):
                                       f"the popnote service is not running ({path})",
                                       "Mains power lost")
 
-    def test_caller_is_told_when_the_service_does_not_answer(self):
-        # Something else listens on the socket: it takes the caller's connection and
-        # closes it without a word.
+    def stand_in_service(self, serve):
+        """Listens on the service's socket in its place and hands the caller's connection
+        to `serve`, in a thread of its own, once a caller connects; the thread."""
         path = self.units.socket_path
         if os.path.exists(path):
             os.unlink(path)  # left behind by another case
@@ -362,17 +362,43 @@ class WithoutServiceTest(MachineTestCase):
         listener.listen()
         listener.settimeout(EXIT_TIMEOUT)
 
-        def close_the_connection():
+        def take_the_connection():
             connection, _ = listener.accept()
-            connection.close()
+            serve(connection)
 
-        closer = threading.Thread(target=close_the_connection)
-        closer.start()
+        thread = threading.Thread(target=take_the_connection)
+        thread.start()
+        self.addCleanup(thread.join)
+        return thread
+
+    def test_caller_is_told_when_the_service_does_not_answer(self):
+        # Something else listens on the socket: it takes the caller's connection and
+        # closes it without a word.
+        closer = self.stand_in_service(lambda connection: connection.close())
         started = time.time()
         call = call_popnote(self.machine, self.member, ["/M:Mains power lost"])
         closer.join()
         self.assert_not_shown(call, started, "the popnote service did not answer",
                               "Mains power lost")
+
+    def test_caller_returns_at_the_answer_while_the_connection_stays_open(self):
+        # systemd keeps its own copy of each connection open while the service runs: the
+        # answer's line end, not the connection's end, says that it is whole.
+        answered = threading.Event()
+
+        def answer_and_keep_open(connection):
+            with connection:
+                connection.recv(4096)
+                connection.sendall(b"POPNOTE/1 0 reached 1 of 1 login sessions\n")
+                answered.wait(CALL_TIMEOUT)
+
+        self.stand_in_service(answer_and_keep_open)
+        started = time.monotonic()
+        call = call_popnote(self.machine, self.member, ["/M:Mains power lost"])
+        seconds = time.monotonic() - started
+        answered.set()
+        self.assertEqual((call.exit_code, call.stderr), (0, ""))
+        self.assertLess(seconds, EXIT_TIMEOUT)
 
 
 if __name__ == "__main__":
