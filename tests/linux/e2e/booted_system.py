@@ -1,0 +1,283 @@
+"""A Debian 12 booted with systemd as its init, in a container, with real logind sessions.
+
+This machine runs no systemd as PID 1, and hand-made session records or
+systemd-socket-activate behave more kindly than the real thing: systemd keeps its own copy
+of every connection that a socket unit accepts for the whole life of the unit it started,
+and it ends every process left in a unit's control group when the unit ends. So the tests
+of the installed package under systemd boot a real system:
+
+- its root file system is made with mmdebstrap from this machine's apt sources and kept
+  between runs under the build folder (a new one for a new list of packages; made aside
+  and moved into place, so that a run cut short never leaves half of one);
+- it is booted with systemd-nspawn, with a private network and a throwaway layer over the
+  root file system, so that every boot starts from the same state;
+- commands run inside through nsenter, as machinectl needs the host's systemd;
+- users log in through PAM (login on a pseudo-terminal, or pam_login.py as a display
+  manager does), so that logind makes the sessions and the users' managers run;
+- the dialogs on a user's display are read back through AT-SPI by a process of that user
+  (user_programs.py), as in the other tests.
+
+The container is powered off when the `with` block ends, also when a test fails.
+"""
+
+import hashlib
+import json
+import os
+import shutil
+import signal
+import subprocess
+import time
+
+from desktop_session import StartedInWith, _end_with_parent, wait_for
+
+E2E_FOLDER = os.path.dirname(os.path.abspath(__file__))
+TESTS = "/mnt/popnote-tests"  # this folder, inside
+PACKAGES = "/mnt/popnote-packages"  # the folder of the package under test, inside
+
+# What the tests need besides the package's own dependencies: systemd with logind and a
+# system bus, logins, X displays and the accessibility interface to read dialogs back, and
+# NUT with a simulated UPS.
+BASE_PACKAGES = [
+    "systemd", "systemd-sysv", "dbus", "dbus-user-session", "libpam-systemd", "login",
+    "passwd", "adduser", "procps", "xvfb", "xauth", "x11-utils", "xdotool", "at-spi2-core",
+    "python3", "python3-gi", "python3-dbus", "python3-pyatspi", "gir1.2-atspi-2.0",
+    "nut-server", "nut-client",
+]
+DESKTOP_PAM_SERVICE = "popnote-desktop"
+INSIDE_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
+BOOT_TIMEOUT = 120
+COMMAND_TIMEOUT = 60
+POWER_OFF_TIMEOUT = 60
+# What nspawn leaves behind on these hosts when the container has gone: control groups,
+# which go once their folders are removed from the bottom up, and empty folders.
+NSPAWN_LEFTOVERS = ["/sys/fs/cgroup/systemd/payload", "/sys/fs/cgroup/systemd/supervisor",
+                    "/sys/fs/cgroup/unified/payload", "/sys/fs/cgroup/unified/supervisor",
+                    "/run/systemd/nspawn"]
+
+
+def package_dependencies(package_file):
+    """The names of the packages that the package file depends on."""
+    depends = subprocess.run(["dpkg-deb", "-f", package_file, "Depends"], check=True,
+                             capture_output=True, text=True).stdout
+    return [alternative.split("|")[0].split("(")[0].strip()
+            for alternative in depends.split(",")]
+
+
+def root_file_system(cache, packages):
+    """A root file system with `packages` under the folder `cache`, made when missing."""
+    packages = sorted(set(packages))
+    key = hashlib.sha256(" ".join(packages).encode()).hexdigest()[:12]
+    root = os.path.join(cache, f"rootfs-{key}")
+    if os.path.isdir(root):
+        return root
+    os.makedirs(cache, exist_ok=True)
+    for old in os.listdir(cache):
+        shutil.rmtree(os.path.join(cache, old), ignore_errors=True)
+    partial = root + ".partial"
+    subprocess.run(["mmdebstrap", "--quiet", "--variant=minbase",
+                    "--aptopt=APT::Install-Recommends \"false\"",
+                    "--include=" + ",".join(packages), "bookworm", partial], check=True)
+    # A minimal system has no hosts file, without which NUT's programs cannot find
+    # "localhost".
+    with open(os.path.join(partial, "etc/hosts"), "w") as hosts:
+        hosts.write("127.0.0.1 localhost\n::1 localhost\n")
+    os.rename(partial, root)
+    return root
+
+
+def _remove_empty_folders(tops):
+    """Removes each of `tops` and the folders below it, from the bottom up, where they hold
+    nothing but folders (or, in a control group's, its own files)."""
+    for top in tops:
+        for folder, _, _ in sorted(os.walk(top), key=lambda entry: -len(entry[0])):
+            try:
+                os.rmdir(folder)
+            except OSError:
+                pass
+
+
+def _descendants(pid):
+    children = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/children") as listed:
+            children += [int(child) for child in listed.read().split()]
+    for child in list(children):
+        children += _descendants(child)
+    return children
+
+
+def _is_init_of_container(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("NSpid:"):
+                ids = line.split()[1:]
+                return len(ids) > 1 and ids[-1] == "1"
+    return False
+
+
+class BootedSystem(StartedInWith):
+    def __init__(self, root, package_folder):
+        self.root = root
+        self.package_folder = package_folder
+        self.nspawn = None
+        self.init = None
+        self.uids = {}
+        self.displays = {}
+
+    def _start(self):
+        self.nspawn = subprocess.Popen(
+            ["systemd-nspawn", "--quiet", "--boot", "--directory", self.root,
+             "--register=no", "--keep-unit", "--console=passive", "--private-network",
+             "--volatile=overlay", f"--bind-ro={E2E_FOLDER}:{TESTS}",
+             f"--bind-ro={self.package_folder}:{PACKAGES}"],
+            start_new_session=True, preexec_fn=_end_with_parent, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        self.init = wait_for(self._find_init, BOOT_TIMEOUT)
+        if not self.init:
+            raise RuntimeError("the container did not start")
+        # Until systemd has started inside, nothing answers there.
+        if not wait_for(lambda: self._state() in ("running", "degraded"), BOOT_TIMEOUT, 0.5):
+            raise RuntimeError(f"the booted system is {self._state() or 'not up'}")
+        # A display manager's PAM service: it opens the session alone, as the user has
+        # already been let in.
+        self.run("sh", "-c", f"cat > /etc/pam.d/{DESKTOP_PAM_SERVICE}", input=(
+            "auth required pam_permit.so\naccount required pam_permit.so\n"
+            "session required pam_unix.so\nsession required pam_systemd.so\n"))
+
+    def _state(self):
+        return self.run("systemctl", "is-system-running", check=False).stdout.strip()
+
+    def _find_init(self):
+        if self.nspawn.poll() is not None:
+            raise RuntimeError(f"systemd-nspawn ended with {self.nspawn.returncode}")
+        return next((pid for pid in _descendants(self.nspawn.pid) if _is_init_of_container(pid)),
+                    None)
+
+    def run(self, *command, user=None, env=None, input=None, check=True,
+            timeout=COMMAND_TIMEOUT, text=True):
+        """Runs `command` inside, as root or as `user` (with a login's environment and
+        `env`), to its end; its completed process, with text output unless not `text`."""
+        environment = {"PATH": INSIDE_PATH, "LANG": "C.UTF-8"}
+        prefix = []
+        if user:
+            environment.update(HOME=f"/home/{user}", USER=user, LOGNAME=user)
+            prefix = ["runuser", "-u", user, "--"]
+        environment.update(env or {})
+        result = subprocess.run(
+            ["nsenter", "-t", str(self.init), "-a", "env", "-i",
+             *(f"{name}={value}" for name, value in environment.items()), *prefix, *command],
+            input=input, capture_output=True, text=text, timeout=timeout)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{' '.join(command)} inside: exit code {result.returncode}: "
+                               f"{result.stderr!r}")
+        return result
+
+    def close(self):
+        if self.nspawn is None:
+            return
+        if self.nspawn.poll() is None and self.init:
+            self.run("systemctl", "poweroff", "--no-block", check=False)
+        try:
+            self.nspawn.wait(timeout=POWER_OFF_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.nspawn.pid, signal.SIGKILL)
+            self.nspawn.wait()
+        self.nspawn = None
+        _remove_empty_folders(NSPAWN_LEFTOVERS)
+
+    # The users and their sessions.
+
+    def add_user(self, name, *groups):
+        self.run("adduser", "--quiet", "--disabled-password", "--gecos", "", name)
+        for group in groups:
+            self.run("adduser", "--quiet", name, group)
+        self.uids[name] = int(self.run("id", "-u", name).stdout)
+        return self.uids[name]
+
+    def log_in_on_display(self, user, display):
+        """Logs `user` in on a new X display of the user's, as a display manager does: an
+        X11 session whose processes hold DISPLAY and XAUTHORITY, the cookie in the user's
+        runtime folder, where only the user (and root) can read it."""
+        desktop = (
+            'export XAUTHORITY="$XDG_RUNTIME_DIR/Xauthority"; '
+            f'xauth -q add {display} . "$(mcookie)"; '
+            f'Xvfb {display} -auth "$XAUTHORITY" -nolisten tcp -noreset '
+            '-screen 0 1024x768x24 2>/dev/null & exec sleep infinity')
+        self.displays[user] = display
+        self.run("systemd-run", "--quiet", f"--unit=desktop-{user}", "python3",
+                 f"{TESTS}/pam_login.py", DESKTOP_PAM_SERVICE, user, "x11", display, "--", "sh",
+                 "-c", desktop)
+        if not wait_for(lambda: self.run("xdpyinfo", user=user, env=self.display_env(user),
+                                         check=False).returncode == 0, BOOT_TIMEOUT):
+            raise RuntimeError(f"{user}'s display {display} did not start")
+
+    def log_in_on_terminal(self, user):
+        """Logs `user` in on a pseudo-terminal with login, as on a text console; what the
+        terminal shows is kept in terminal_text(user). Nothing is typed on it."""
+        self.run("systemd-run", "--quiet", f"--unit=terminal-{user}", "sh", "-c",
+                 f'sleep infinity | script -q -f -c "login -f {user}" {self._terminal_log(user)}')
+        if not wait_for(lambda: self._session_of(user), BOOT_TIMEOUT):
+            raise RuntimeError(f"{user}'s text login made no session")
+
+    def _session_of(self, user):
+        sessions = json.loads(self.run("loginctl", "list-sessions", "--output=json").stdout)
+        return [session for session in sessions if session["user"] == user]
+
+    @staticmethod
+    def _terminal_log(user):
+        return f"/run/terminal-{user}.log"
+
+    def terminal_text(self, user):
+        """What `user`'s terminal has shown, as written to it: a box's lines end with CR LF,
+        which the terminal's own line discipline then writes as CR CR LF."""
+        return self.run("cat", self._terminal_log(user), text=False).stdout.decode(
+            errors="replace")
+
+    def display_env(self, user):
+        runtime = f"/run/user/{self.uids[user]}"
+        return {"DISPLAY": self.displays[user], "XAUTHORITY": f"{runtime}/Xauthority",
+                "XDG_RUNTIME_DIR": runtime, "DBUS_SESSION_BUS_ADDRESS": f"unix:path={runtime}/bus"}
+
+    # What a user sees, read back by a process of that user.
+
+    def _user_program(self, user, *arguments, timeout=COMMAND_TIMEOUT):
+        with open(os.path.join(E2E_FOLDER, "user_programs.py")) as program:
+            return self.run("python3", "-", *arguments, user=user, env=self.display_env(user),
+                            input=program.read(), timeout=timeout).stdout
+
+    def dialogs(self, user, count=1, timeout=30):
+        """The dialogs on `user`'s display, as user_programs.py reads them, once there are
+        `count` of them, or all there are after `timeout` seconds."""
+        return json.loads(self._user_program(user, "dialogs", str(count), str(timeout),
+                                             timeout=timeout + COMMAND_TIMEOUT))
+
+    def press(self, user, pid, button="OK"):
+        self._user_program(user, "press", str(pid), button)
+
+    def control_group(self, pid):
+        """The unified control group of process `pid`; None once it has ended."""
+        result = self.run("cat", f"/proc/{pid}/cgroup", check=False)
+        if result.returncode != 0:
+            return None
+        return next(line[3:] for line in result.stdout.splitlines() if line.startswith("0::"))
+
+    def is_running(self, pid):
+        return self.run("kill", "-0", str(pid), check=False).returncode == 0
+
+    def popnote_processes(self):
+        return self.run("pgrep", "-a", "-x", "popnote", check=False).stdout.splitlines()
+
+    def units(self, *patterns):
+        """The loaded units that match `patterns` and are not inactive."""
+        listed = self.run("systemctl", "list-units", "--output=json", *patterns).stdout
+        return [unit["unit"] for unit in json.loads(listed)]
+
+    def journal(self, unit):
+        return self.run("journalctl", "--quiet", "-o", "cat", "-u", unit).stdout
+
+
+def time_of(action):
+    """The seconds `action` takes, and what it returns."""
+    start = time.monotonic()
+    result = action()
+    return time.monotonic() - start, result

@@ -1,0 +1,246 @@
+"""The Debian package on a system booted with systemd, where the callers are systemd's own
+units: a box belongs to the user it is shown to, not to the unit that asked for it, and
+whoever asks gets the answer as soon as the boxes are up.
+
+One user is logged in on an X display (through PAM, as a display manager logs in), one on
+a text terminal (through login). Each dialog is read back by a process of its user, and
+each box's control group from /proc; the terminal shows what the text login's terminal
+received.
+"""
+
+import glob
+import os
+import re
+import shlex
+import time
+import unittest
+
+from booted_system import (BASE_PACKAGES, PACKAGES, BootedSystem, package_dependencies,
+                           root_file_system, time_of)
+from desktop_session import wait_for
+
+PACKAGE_FILES = os.environ["POPNOTE_PACKAGE_FILES"]
+CACHE = os.environ["POPNOTE_BOOTED_CACHE"]
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "README.md")
+
+DESKTOP_USER = "ann"
+DISPLAY = ":5"
+TERMINAL_USER = "bob"
+MEMBER = "carol"  # a member of the group popnote, as nut is once the README is followed
+NOT_A_MEMBER = "only root and members of the group popnote may show messages in the login sessions"
+TERMINAL_HEADING = "*** Pellarion ***"
+
+BOX_TIMEOUT = 30
+# A caller of the service waits only for the boxes to come up, which takes about a second;
+# before, it waited until every box was closed, or a minute.
+ANSWER_LIMIT = 10
+GONE_TIMEOUT = 10
+SERVICE_REQUEST_LIMIT = 10  # how long the service waits for a whole request
+
+# How NUT and its simulated UPS are set up; popnote's part comes from the README.
+NUT_CONFIGURATION = {
+    "nut.conf": "MODE=standalone\n",
+    "ups.conf": "[dummy]\n  driver = dummy-ups\n  port = dummy.dev\n  desc = \"simulated\"\n",
+    "upsd.users": "[monitor]\n  password = popnote-test\n  upsmon secondary\n",
+    "upsmon.conf": "MONITOR dummy@localhost 0 monitor popnote-test secondary\n"
+                   "MINSUPPLIES 0\nPOLLFREQ 1\nPOLLFREQALERT 1\n",
+}
+
+
+def readme_nut_lines():
+    """What the README's section on NUT has the administrator add to upsmon.conf, and the
+    command it has root run."""
+    with open(README) as readme:
+        text = readme.read()
+    settings = re.findall(r"^    ((?:NOTIFYCMD|NOTIFYFLAG) .+)$", text, re.MULTILINE)
+    command = re.search(r"^    (adduser nut popnote.*)$", text, re.MULTILINE).group(1)
+    return settings, command
+
+
+class BootedSystemTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        package = glob.glob(os.path.join(PACKAGE_FILES, "popnote_*.deb"))[0]
+        root = root_file_system(CACHE, BASE_PACKAGES + package_dependencies(package))
+        cls.system = BootedSystem(root, PACKAGE_FILES).__enter__()
+        cls.addClassCleanup(cls.system.close)
+        cls.system.run("apt-get", "install", "--yes", "--quiet",
+                       f"{PACKAGES}/{os.path.basename(package)}",
+                       env={"DEBIAN_FRONTEND": "noninteractive"}, timeout=300)
+        cls.desktop_uid = cls.system.add_user(DESKTOP_USER)
+        cls.system.add_user(TERMINAL_USER)
+        cls.system.add_user(MEMBER, "popnote")
+        cls.system.log_in_on_display(DESKTOP_USER, DISPLAY)
+        cls.system.log_in_on_terminal(TERMINAL_USER)
+
+    def setUp(self):
+        self.terminal_boxes = self.system.terminal_text(TERMINAL_USER).count(TERMINAL_HEADING)
+
+    def tearDown(self):
+        # Whatever a failed test left up is closed, so that the next one starts clean.
+        for dialog in self.system.dialogs(DESKTOP_USER, count=0, timeout=0):
+            self.system.press(DESKTOP_USER, dialog["pid"])
+        self.assertTrue(wait_for(lambda: not self.system.popnote_processes(), GONE_TIMEOUT),
+                        f"popnote is left: {self.system.popnote_processes()}")
+        self.assertEqual(self.system.units("popnote-*.scope", "popnote@*"), [])
+
+    def expect_boxes(self, message, icon):
+        """The dialog of `message` with `icon` on the desktop, once it is there and the
+        terminal has shown the message too."""
+        dialogs = self.system.dialogs(DESKTOP_USER, count=1, timeout=BOX_TIMEOUT)
+        self.assertEqual(len(dialogs), 1, dialogs)
+        dialog = dialogs[0]
+        self.assertEqual((dialog["title"], dialog["icon"], dialog["buttons"]),
+                         ("Pellarion", icon, ["OK"]))
+        self.assertTrue(dialog["text"].endswith("\n\n" + message), dialog["text"])
+        terminal = wait_for(lambda: self._new_terminal_text(), BOX_TIMEOUT)
+        self.assertIsNotNone(terminal, "the terminal showed nothing")
+        self.assertIn(f"\r\r\n\r\r\n{message}\r\r\n", terminal)
+        return dialog
+
+    def _new_terminal_text(self):
+        text = self.system.terminal_text(TERMINAL_USER)
+        boxes = text.split(TERMINAL_HEADING)
+        if len(boxes) - 1 <= self.terminal_boxes:
+            return None
+        self.terminal_boxes = len(boxes) - 1
+        return boxes[-1]
+
+    def assert_with_its_user(self, dialog):
+        """The dialog's process runs in a scope of its own in its user's slice."""
+        pid = dialog["pid"]
+        self.assertEqual(self.system.control_group(pid),
+                         f"/user.slice/user-{self.desktop_uid}.slice/popnote-{pid}.scope")
+
+    def close(self, dialog):
+        """Presses OK; the dialog's process and its scope end with it."""
+        self.system.press(DESKTOP_USER, dialog["pid"])
+        self.assertTrue(wait_for(lambda: not self.system.is_running(dialog["pid"]),
+                                 GONE_TIMEOUT))
+        self.assertTrue(wait_for(lambda: not self.system.units("popnote-*.scope"),
+                                 GONE_TIMEOUT))
+
+    def test_a_one_shot_unit_ends_and_the_boxes_stay(self):
+        result = self.system.run("systemd-run", "--wait", "--quiet", "--unit=one-shot-popnote",
+                                 "/usr/bin/popnote", "/M:Mains power lost", "/I:48", check=False)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        dialog = self.expect_boxes("Mains power lost", "Warning")
+        self.assertEqual(self.system.units("one-shot-popnote.service"), [])
+        self.assert_with_its_user(dialog)
+        self.close(dialog)
+
+    def test_a_restarted_daemon_leaves_the_boxes_up(self):
+        # As apcupsd runs apccontrol, which runs the event's script: from its own
+        # long-running unit, here on a signal that stands for the UPS's event.
+        self.system.run("mkdir", "-p", "/etc/apcupsd")
+        self.system.run("cp", "-p", "/usr/share/doc/popnote/examples/apcupsd/onbattery",
+                        "/etc/apcupsd/")
+        event = "/etc/apcupsd/onbattery rack-3 1 1"
+        self.system.run("systemd-run", "--quiet", "--unit=ups-daemon", "sh", "-c",
+                        f"trap {shlex.quote(event)} USR1; while :; do sleep 0.2; done")
+        self.addCleanup(self.system.run, "systemctl", "stop", "ups-daemon", check=False)
+        daemon = self.system.run("systemctl", "show", "--value", "-p", "MainPID",
+                                 "ups-daemon").stdout.strip()
+        self.system.run("kill", "-USR1", daemon)
+        dialog = self.expect_boxes(
+            "Power failure: the computer is running on the batteries of UPS rack-3.", "Warning")
+        self.system.run("systemctl", "restart", "ups-daemon")
+        self.assertNotEqual(self.system.run("systemctl", "show", "--value", "-p", "MainPID",
+                                            "ups-daemon").stdout.strip(), daemon)
+        self.assertTrue(self.system.is_running(dialog["pid"]))
+        self.assertEqual([entry["pid"] for entry in self.system.dialogs(DESKTOP_USER)],
+                         [dialog["pid"]])
+        self.assert_with_its_user(dialog)
+        self.close(dialog)
+
+    def test_a_member_gets_the_answer_while_the_boxes_stay(self):
+        seconds, result = time_of(lambda: self.system.run(
+            "/usr/bin/popnote", "/M:Call from the service", "/I:64", user=MEMBER, check=False))
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertLess(seconds, ANSWER_LIMIT)
+        dialog = self.expect_boxes("Call from the service", "Information")
+        # The service's instance has ended, and the box is still up.
+        self.assertEqual(self.system.units("popnote@*"), [])
+        self.assert_with_its_user(dialog)
+        journal = self.system.journal("popnote@*")
+        self.assertRegex(journal, rf"popnote: request from {MEMBER} \(uid \d+, pid \d+\)\n"
+                                  r"popnote: reached 2 of 2 login sessions\n")
+        self.close(dialog)
+
+    def test_a_user_outside_the_group_is_refused(self):
+        result = self.system.run("/usr/bin/popnote", "/M:From nobody", user="nobody",
+                                 check=False)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(NOT_A_MEMBER, result.stderr)
+        self.assertEqual(self.system.dialogs(DESKTOP_USER, count=1, timeout=3), [])
+        self.assertIsNone(self._new_terminal_text())
+
+    def test_a_caller_that_trickles_its_request_is_cut_off(self):
+        # A byte every fifth of a second would keep a service that waits afresh for each
+        # one forever; the limit holds for the whole request.
+        trickle = (
+            "import select, socket, time\n"
+            "connection = socket.socket(socket.AF_UNIX)\n"
+            "connection.connect('/run/popnote.socket')\n"
+            "start = time.monotonic()\n"
+            "connection.sendall(b'POPNOTE/1 1000\\n')\n"
+            "answer = b''\n"
+            "while b'\\n' not in answer and time.monotonic() - start < 60:\n"
+            "    if select.select([connection], [], [], 0.2)[0]:\n"
+            "        answer += connection.recv(512)\n"
+            "    else:\n"
+            "        connection.send(b'x')\n"
+            "print(round(time.monotonic() - start, 1), answer.decode().strip())\n")
+        seconds, answer = self.system.run("python3", "-c", trickle, user=MEMBER,
+                                          timeout=90).stdout.strip().split(" ", 1)
+        self.assertEqual(answer, "POPNOTE/1 1 the popnote service refused the request, "
+                                 "which did not come in time")
+        self.assertGreaterEqual(float(seconds), SERVICE_REQUEST_LIMIT - 1)
+        self.assertLess(float(seconds), SERVICE_REQUEST_LIMIT + 3)
+        self.assertTrue(wait_for(lambda: not self.system.units("popnote@*"), GONE_TIMEOUT))
+        self.assertIn("popnote: refused: the request did not come in time",
+                      self.system.journal("popnote@*"))
+
+    def test_nut_as_the_readme_says(self):
+        for name, text in NUT_CONFIGURATION.items():
+            self.system.run("sh", "-c", f"cat >> /etc/nut/{name}", input=text)
+        self.set_ups_status("OL")
+        self.system.run("systemctl", "restart", "nut-driver-enumerator", "nut-server")
+        settings, command = readme_nut_lines()
+        self.assertTrue(any(line.startswith("NOTIFYCMD ") for line in settings), settings)
+        # Each further event the README leaves to the reader, as it says: ONLINE here.
+        settings.append("NOTIFYFLAG ONLINE SYSLOG+EXEC")
+        self.system.run("sh", "-c", "cat >> /etc/nut/upsmon.conf", input="\n".join(settings))
+        self.system.run("sh", "-c", command)
+        self.addCleanup(self.system.run, "systemctl", "stop", "nut.target", "nut-monitor",
+                        check=False)
+
+        for status, message, icon in [("OB", "UPS dummy@localhost on battery", "Warning"),
+                                      ("OL", "UPS dummy@localhost on line power", "Information")]:
+            with self.subTest(status=status):
+                self.set_ups_status(status)
+                dialog = self.expect_boxes(message, icon)
+                self.assert_with_its_user(dialog)
+                # NUT's hook has returned: only upsmon is left in nut-monitor's unit.
+                self.assertTrue(wait_for(
+                    lambda: self.processes_of("nut-monitor.service") == {"upsmon"},
+                    GONE_TIMEOUT), self.processes_of("nut-monitor.service"))
+                self.close(dialog)
+        self.assertNotIn("popnote", self.system.journal("nut-monitor"))
+
+    def set_ups_status(self, status):
+        """What the simulated UPS reports, written whole and moved into place."""
+        self.system.run("sh", "-c", "cd /etc/nut && cat > dummy.new && chgrp nut dummy.new && "
+                        "chmod 640 dummy.new && mv dummy.new dummy.dev",
+                        input=f"ups.status: {status}\n")
+
+    def processes_of(self, unit):
+        """The names of the processes in `unit`'s control group."""
+        listed = self.system.run(
+            "sh", "-c", f"grep -l '^0::/system.slice/{unit}$' /proc/[0-9]*/cgroup | "
+            "sed 's|/cgroup$|/comm|' | xargs -r cat", check=False).stdout
+        return set(listed.split())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
