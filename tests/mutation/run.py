@@ -42,6 +42,9 @@ def unit_tests(*binaries):
 # shows: its end-to-end tests of the timestamp, the exit codes, delivery to the login
 # sessions and the socket service, run against the build (not the package).
 LINUX_END_TO_END_TESTS = "^linux_(timestamp|exit_codes|login_sessions|socket_service)$"
+# What only a system booted with systemd shows, run against the package built from the
+# changed sources (the test linux_package builds it).
+LINUX_BOOTED_TESTS = "^linux_package(_booted_system)?$"
 PARTS = {
     "core": Part("core", ROOT / "build" / "mutation", [],
                  ["popnote_unit_tests", "popnote_out_of_memory_test"],
@@ -52,6 +55,8 @@ PARTS = {
     "linux-e2e": Part("linux", ROOT / "build" / "mutation-linux-e2e", ["-DPOPNOTE_LINUX=ON"],
                       ["popnote", "popnote_out_of_memory", "bell_listener", "close_window"],
                       [["ctest", "-R", LINUX_END_TO_END_TESTS, "-j", "2", "--stop-on-failure"]]),
+    "linux-booted": Part("linux", ROOT / "build" / "mutation-linux-booted", ["-DPOPNOTE_LINUX=ON"],
+                         ["popnote"], [["ctest", "-R", LINUX_BOOTED_TESTS, "--stop-on-failure"]]),
 }
 
 # The files of the Linux platform that the end-to-end tests check, and no unit test can:
@@ -62,6 +67,9 @@ END_TO_END_FILES = {
     "linux/platform_terminal.cc", "linux/service_client.cc", "linux/session_box.cc",
     "linux/session_delivery.cc", "linux/session_records.cc", "linux/socket_service.cc",
 }
+
+# The files that only systemd as the init calls on: moving a box into its user's slice.
+BOOTED_FILES = {"linux/user_scope.cc"}
 
 # A mutant that loops runs into this limit; it is the baseline's time times this factor,
 # but never less than the floor, so that a loaded machine does not turn a pass into a
@@ -85,7 +93,11 @@ class Change:
 
     @property
     def part(self):
-        return "linux-e2e" if self.file in END_TO_END_FILES else self.file.split("/", 1)[0]
+        if self.file in END_TO_END_FILES:
+            return "linux-e2e"
+        if self.file in BOOTED_FILES:
+            return "linux-booted"
+        return self.file.split("/", 1)[0]
 
 
 def read_changes(path):
