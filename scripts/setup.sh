@@ -29,6 +29,8 @@ packages=(
   openbox
   # the end-to-end tests of the UPS daemons' hooks: NUT's upsd and upsmon with a simulated UPS
   nut-server nut-client
+  # the end-to-end tests of the package on a Debian booted with systemd, in a container
+  mmdebstrap systemd-container
 )
 
 missing=()
