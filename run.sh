@@ -26,6 +26,11 @@ screenshot=$project/build/popup.png
 wine_log=$project/build/wine.log
 wine_dir=$project/build/wine
 export WINEDEBUG=-all
+# Popnote needs neither .NET nor the HTML engine: without them, making the prefix looks
+# for no Mono or Gecko to install. And where Wine runs through QEMU its own processes crash
+# now and then; without Wine's debugger, such a process ends instead of waiting, and
+# holding up Wine's start-up, for someone to close the debugger's crash dialog.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 unset WINEPREFIX
 # shellcheck source=scripts/wine-session.sh
 . scripts/wine-session.sh

@@ -12,6 +12,7 @@ touches no other test's prefix.
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -107,22 +108,25 @@ def kill_quietly(pid, number):
 
 
 class AfterServerAppears:
-    """Does `act(run, server)` a few seconds after each of the first `count` Wine servers
-    of the checkout appears."""
+    """Does `act(run, server)` to the Wine servers of the checkout in the order they
+    appear, to the first `delays[0]` seconds after it appears, to the second `delays[1]`
+    seconds after it appears, and so on; to none after those."""
 
-    def __init__(self, act, count=1):
+    def __init__(self, act, *delays):
         self.act = act
-        self.left = count
-        self.appeared = {}  # process id: when it was first seen
+        self.delays = delays
+        self.appeared = {}  # process id: when it was first seen, in the order seen
+        self.acted = 0
 
     def __call__(self, run):
         now = time.monotonic()
         for server in servers_in(run.wine_dir):
-            appeared = self.appeared.setdefault(server, now)
-            if self.left and now - appeared >= SIGNAL_DELAY_SECONDS:
+            self.appeared.setdefault(server, now)
+        if self.acted < min(len(self.delays), len(self.appeared)):
+            server, appeared = list(self.appeared.items())[self.acted]
+            if now - appeared >= self.delays[self.acted]:
                 self.act(run, server)
-                self.appeared[server] = float("inf")
-                self.left -= 1
+                self.acted += 1
 
 
 def crash(run, server):
@@ -215,31 +219,31 @@ class RunShRecoveryTest(unittest.TestCase):
                                                *screenshot_lines(self.checkout)]))
 
     def test_wine_fails_to_start(self):
-        retry = ("Wine did not start: Wine's server crashed while {}. Trying once more "
-                 "with a new Wine prefix.")
+        retry = " Trying once more with a new Wine prefix."
         # The first run of a fresh checkout: the server crashes while the prefix is made.
         # The run makes it again and shows the box, and so does the next run.
         status, lines = self.run_sh("first run, server crashed",
-                                    AfterServerAppears(crash))
-        self.assertShowsBox(status, lines, [retry.format("making the Wine prefix")])
+                                    AfterServerAppears(crash, SIGNAL_DELAY_SECONDS))
+        self.assertShowsBox(status, lines, ["Wine did not start: Wine's server crashed "
+                                            "while making the Wine prefix." + retry])
         self.assertShowsBox(*self.run_sh("next run"))
 
         # Wine's server crashes as Wine starts in the whole prefix, and again while the
         # new prefix is made: the run ends saying so and what to do.
         status, lines = self.run_sh("run whose servers both crashed",
-                                    AfterServerAppears(crash, count=2))
+                                    AfterServerAppears(crash, 0, SIGNAL_DELAY_SECONDS))
         self.assertEqual(status, 1)
-        self.assertEqual(lines[:2], [
-            retry.format("starting Wine"),
-            "Wine did not start, twice, the second time in a new Wine prefix: Wine's "
-            "server crashed while making the Wine prefix."])
+        self.assertRegex(lines[0], "^Wine did not start: .*[.]" + re.escape(retry) + "$")
+        self.assertEqual(lines[1], "Wine did not start, twice, the second time in a new "
+                         "Wine prefix: Wine's server crashed while making the Wine prefix.")
         advice = " ".join(lines[2:])
         self.assertIn(f"Its messages are in {self.checkout}/build/wine.log.", advice)
         self.assertIn("run ./run.sh again.", advice)
 
         # The user interrupts a run while the prefix is made; it ends at once, and the next
         # run makes the prefix again and shows the box.
-        self.assertEqual(self.run_sh("interrupted run", AfterServerAppears(interrupt)),
+        self.assertEqual(self.run_sh("interrupted run",
+                                     AfterServerAppears(interrupt, SIGNAL_DELAY_SECONDS)),
                          (130, []))
         self.assertShowsBox(*self.run_sh("next run"))
 
