@@ -42,6 +42,8 @@ start_server() {
   end_wine_processes "$session_prefix"
   WINEPREFIX=$session_prefix wineserver --foreground --persistent >>"$wine_log" 2>&1 9>&- &
   server=$!
+  # Not a job of the shell's, which would report its crash on the terminal.
+  disown "$server"
   local deadline=$((SECONDS + server_limit))
   until [ -S "/proc/$server/cwd/socket" ]; do
     if ! server_alive; then
@@ -59,29 +61,30 @@ start_server() {
 # Asks the server to end its processes, which also writes the registry, and waits for it
 # to end. Fails when it had to be killed.
 stop_server() {
-  [ -n "$server" ] || return 0
+  server_alive || return 0
   kill -INT "$server" 2>/dev/null || true
-  local deadline=$((SECONDS + server_limit)) stopped=1
+  local deadline=$((SECONDS + server_limit))
   while server_alive && ((SECONDS < deadline)); do sleep 0.2; done
   if server_alive; then
     kill -KILL "$server" 2>/dev/null || true
-    stopped=
+    while server_alive; do sleep 0.2; done
+    return 1
   fi
-  # Waited for quietly, even when it crashed: the shell reports a job it finds killed.
-  wait "$server" 2>/dev/null || true
-  server=
-  [ -n "$stopped" ]
 }
 
 # Ends the processes left in the prefix $1, the server's and those of an earlier run that
-# was killed, and those that wait on a server that died.
+# was killed, and those that wait on a server that died, and waits until they are gone: one
+# that ends only later, or a server that a dying client starts anew, would hold the prefix.
 end_wine_processes() {
-  local pids
-  pids=$(grep -lsxzF "WINEPREFIX=$1" /proc/[0-9]*/environ | cut -d/ -f3) || true
-  if [ -n "$pids" ]; then
+  local pids deadline=$((SECONDS + server_limit))
+  while true; do
+    # grep fails on the environments it may not read; those are other users' processes.
+    pids=$(grep -lsxzF "WINEPREFIX=$1" /proc/[0-9]*/environ | cut -d/ -f3) || true
+    if [ -z "$pids" ] || ((SECONDS >= deadline)); then return 0; fi
     # shellcheck disable=SC2086 # one process id a word
     kill -KILL $pids 2>/dev/null || true
-  fi
+    sleep 0.2
+  done
 }
 
 end_wine() {
@@ -96,7 +99,9 @@ end_wine() {
 wine_step() {
   local limit=$1 what=$2
   shift 2
-  WINEPREFIX=$session_prefix "$@" >>"$wine_log" 2>&1 9>&- &
+  # In a subshell of its own, which reports to the log, not the terminal, when the command
+  # crashes.
+  (WINEPREFIX=$session_prefix "$@" || exit) >>"$wine_log" 2>&1 9>&- &
   local step=$! deadline=$((SECONDS + limit)) stuck=
   while kill -0 "$step" 2>/dev/null; do
     if ! server_alive; then
@@ -106,7 +111,7 @@ wine_step() {
     fi
     if [ -n "$stuck" ]; then
       failure=$stuck
-      # Waited for quietly: the shell reports a job it finds killed on the terminal.
+      # The command itself is ended with the rest of Wine's processes.
       kill -KILL "$step" 2>/dev/null || true
       wait "$step" 2>/dev/null || true
       return 1

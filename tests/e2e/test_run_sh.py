@@ -36,12 +36,18 @@ def without_display():
     return {key: value for key, value in os.environ.items() if key != "DISPLAY"}
 
 
+RETRY = re.compile(r"Wine did not start: .*\. Trying once more with a new Wine prefix\.")
+
+
 def run_sh(*arguments):
-    """What ./run.sh wrote to the terminal, standard output and error together."""
+    """What ./run.sh wrote to the terminal, standard output and error together, without
+    the line that says it starts Wine once more: where Wine runs through QEMU its start
+    fails now and then, which RunShRecoveryTest tests."""
     result = subprocess.run([os.path.join(SOURCE, "run.sh"), *arguments],
                             env=without_display(), stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, timeout=1800)
-    return result.returncode, result.stdout.decode(errors="replace").splitlines()
+    lines = result.stdout.decode(errors="replace").splitlines()
+    return result.returncode, [line for line in lines if not RETRY.fullmatch(line)]
 
 
 def screenshot_lines(checkout):
@@ -171,6 +177,13 @@ class Run:
         self.note(f"ended with status {self.process.returncode}")
         return self.process.returncode, self.output()
 
+    def wine_log(self):
+        """The lines of build/wine.log that say what the run did and what went wrong."""
+        with open(os.path.join(self.checkout, "build", "wine.log"), "rb") as log:
+            lines = log.read().decode(errors="replace").splitlines()
+        return [line for line in lines if line.startswith("---") or "crash" in line or
+                "signal" in line or "error" in line.lower()]
+
     def output(self):
         with open(self.output_path, "rb") as output:
             return output.read().decode(errors="replace").splitlines()
@@ -194,6 +207,8 @@ class Run:
 
 
 class RunShRecoveryTest(unittest.TestCase):
+    maxDiff = None
+
     @classmethod
     def setUpClass(cls):
         cls.checkout = tempfile.mkdtemp(prefix="popnote-run-sh-")
@@ -210,6 +225,7 @@ class RunShRecoveryTest(unittest.TestCase):
         finally:
             left = run.end_everything()
         print(f"\n{what}: " + ", ".join(run.events), file=sys.stderr)
+        print("".join(f"  wine.log: {line}\n" for line in run.wine_log()), file=sys.stderr)
         self.assertIsNotNone(status, f"./run.sh did not end by itself: {lines}")
         self.assertEqual(left, [], "./run.sh left Wine running")
         return status, lines
@@ -233,7 +249,7 @@ class RunShRecoveryTest(unittest.TestCase):
         status, lines = self.run_sh("run whose servers both crashed",
                                     AfterServerAppears(crash, 0, SIGNAL_DELAY_SECONDS))
         self.assertEqual(status, 1)
-        self.assertRegex(lines[0], "^Wine did not start: .*[.]" + re.escape(retry) + "$")
+        self.assertRegex(lines[0], RETRY)
         self.assertEqual(lines[1], "Wine did not start, twice, the second time in a new "
                          "Wine prefix: Wine's server crashed while making the Wine prefix.")
         advice = " ".join(lines[2:])
