@@ -16,7 +16,12 @@ import zipfile
 
 # The earliest time a zip entry can carry.
 ZIP_EPOCH = (1980, 1, 1, 0, 0, 0)
-MS_DOS = 0
+# Entries marked as made on Unix carry a file mode in the high half of their external
+# attributes, which unzip restores as it is. Entries marked as made on MS-DOS with no
+# attributes unpack on Linux as 0600, unreadable to anyone but the one who unpacked them.
+# Windows reads only the low half (the MS-DOS attributes), where 0 is an ordinary file.
+UNIX = 3
+READABLE_FILE = 0o100644
 
 
 def entry_time():
@@ -37,8 +42,8 @@ def pack(zip_path, members):
     with zipfile.ZipFile(zip_path + ".part", "w") as archive:
         for name, data in members:
             entry = zipfile.ZipInfo(name, date_time=when)
-            entry.create_system = MS_DOS
-            entry.external_attr = 0
+            entry.create_system = UNIX
+            entry.external_attr = READABLE_FILE << 16
             entry.compress_type = zipfile.ZIP_DEFLATED
             archive.writestr(entry, data, compresslevel=9)
     os.replace(zip_path + ".part", zip_path)

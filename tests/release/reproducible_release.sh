@@ -3,8 +3,8 @@
 # and depths, one after the other, and checks that both give the same bytes: Popnote.exe,
 # the archive, the Debian package and the sums beside them. Then checks the downloads as a
 # user meets them: dist/SHA256SUMS lists the archive and the package and verifies; unzip
-# lists the archive, it holds Popnote.exe, README.txt and SHA256SUMS, and those sums
-# verify.
+# lists the archive, it holds Popnote.exe, README.txt and SHA256SUMS, they unpack
+# readable by everyone (0644), and those sums verify.
 # The clones hold the last commit, so uncommitted changes are not part of this check.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -44,7 +44,14 @@ if [ "$listed" != "Popnote.exe README.txt SHA256SUMS " ]; then
   exit 1
 fi
 mkdir "$scratch/unpacked"
-unzip -q "$first/dist/$zip_name" -d "$scratch/unpacked"
+# Under the strictest umask, so that what the files' modes show is what the entries carry.
+(umask 077 && unzip -q "$first/dist/$zip_name" -d "$scratch/unpacked")
+modes=$(cd "$scratch/unpacked" && stat -c '%n %a' Popnote.exe README.txt SHA256SUMS |
+  paste -sd' ')
+if [ "$modes" != "Popnote.exe 644 README.txt 644 SHA256SUMS 644" ]; then
+  echo "error: the archive unpacks as $modes" >&2
+  exit 1
+fi
 (cd "$scratch/unpacked" && sha256sum -c SHA256SUMS)
 cmp "$scratch/unpacked/Popnote.exe" "$first/build/release/Popnote.exe"
 echo "reproducible release: OK"
