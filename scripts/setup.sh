@@ -29,6 +29,12 @@ packages=(
   openbox
   # the end-to-end tests of the UPS daemons' hooks: NUT's upsd and upsmon with a simulated UPS
   nut-server nut-client
+  # the dialog on the overlay layer of Wayland compositors (gtk-layer-shell), and its tests
+  # on real compositors: sway with and without XWayland, a fullscreen terminal (foot),
+  # screenshots (grim) read by OCR (tesseract), keys (wtype); weston, which has no overlay
+  # layer; a console session's X server started as startx starts it (xinit)
+  libgtk-layer-shell-dev sway xwayland foot grim wtype tesseract-ocr tesseract-ocr-eng weston
+  xinit
 )
 
 missing=()
