@@ -500,7 +500,7 @@ class DesktopsStartedFromTheConsoleTest(RootDeliveryTestCase):
     hers, bob startx. A remote session (ssh) gets the text alone, even with a display that
     its own processes serve."""
 
-    MESSAGE = "Battery low"
+    MESSAGE = "Mains power lost"
 
     @classmethod
     def setUpClass(cls):
@@ -518,12 +518,12 @@ class DesktopsStartedFromTheConsoleTest(RootDeliveryTestCase):
         for session in (sway_console, startx_console, remote):
             machine.sessions.add(session)
         berlin = {"LANG": "de_DE.UTF-8", "TZ": "Europe/Berlin"}
-        tokyo = {"LANG": "ja_JP.UTF-8", "TZ": "Asia/Tokyo"}
+        paris = {"LANG": "fr_FR.UTF-8", "TZ": "Europe/Paris"}
         # ann's login shell, then sway and a fullscreen terminal on it, started from there.
         session_process(machine, sway_console, berlin)
         cls.sway = Sway(machine, ann, xwayland=True)
         machine.put_in_scope(cls.sway.process.pid, sway_console)
-        cls.fullscreen = cls.sway.start_fullscreen_terminal(tokyo)
+        cls.fullscreen = cls.sway.start_fullscreen_terminal(paris)
         machine.put_in_scope(cls.fullscreen.pid, sway_console)
         # bob's: xinit, its X server and its client, in the session's scope from the start.
         bob_desktop = machine.desktop(bob)
@@ -555,9 +555,9 @@ class DesktopsStartedFromTheConsoleTest(RootDeliveryTestCase):
     def test_each_console_desktop_gets_the_dialog_as_its_user(self):
         cases = [
             ("sway", self.sway_dialogs, self.ann,
-             box_environment(self.ann, "dialog", {"LANG": "ja_JP.UTF-8", "TZ": "Asia/Tokyo"},
+             box_environment(self.ann, "dialog", {"LANG": "fr_FR.UTF-8", "TZ": "Europe/Paris"},
                              self.sway.x_display, wayland=self.sway.wayland_display),
-             Clock(JAPANESE, ZoneInfo("Asia/Tokyo"))),
+             Clock(FRENCH, ZoneInfo("Europe/Paris"))),
             ("startx", self.startx_dialogs, self.bob,
              box_environment(self.bob, "dialog", {"LANG": "de_DE.UTF-8", "TZ": "Europe/Berlin"},
                              self.startx_display),

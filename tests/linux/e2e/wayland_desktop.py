@@ -21,9 +21,9 @@ import subprocess
 from desktop_session import START_TIMEOUT, wait_for
 from popnote_run import EXIT_TIMEOUT
 
-# Screenshots are read back enlarged twice, in grey: tesseract misses text on the dark
-# screen at its own size.
-OCR_COMMAND = "pngtopnm | ppmtopgm | pnmscale 2 | tesseract stdin stdout --psm 11"
+# Screenshots are read back enlarged four times, in grey, as scattered text: tesseract
+# misses text on the dark screen at its own size, and now and then a word at twice it.
+OCR_COMMAND = "pngtopnm | ppmtopgm | pnmscale 4 | tesseract stdin stdout --psm 11"
 # A key pressed on sway's virtual keyboard: wtype's keymap must reach GTK before the key,
 # and GTK 3 ignores the highest keycode of a keymap, which a keymap of one key has only.
 KEY_DELAY_MS = 400
