@@ -607,6 +607,52 @@ class DesktopsStartedFromTheConsoleTest(RootDeliveryTestCase):
         self.assertEqual(box_processes(), [])
 
 
+class WaylandSessionsWithoutXWaylandTest(RootDeliveryTestCase):
+    """Wayland sessions without XWayland get the dialog on the compositor's overlay layer,
+    with the Wayland display of the user's manager (ann's compositor runs outside her
+    session, as GNOME's and KDE's run in the user's manager), or, where nothing names it,
+    of the compositor among the session's processes (bob's)."""
+
+    MESSAGE = "On battery"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        machine, ann, bob = cls.machine, cls.ann, cls.bob
+        managed = Session("90", ann, "wayland", seat="seat0", vtnr=2, service="gdm-password")
+        served = Session("91", bob, "wayland", seat="seat0", vtnr=3, service="greetd")
+        for session in (managed, served):
+            machine.sessions.add(session)
+        cls.ann_sway = Sway(machine, ann, xwayland=False)
+        machine.desktop(ann).serve_manager([f"WAYLAND_DISPLAY={cls.ann_sway.wayland_display}",
+                                            "LANG=de_DE.UTF-8"])
+        session_process(machine, managed, {})
+        cls.bob_sway = Sway(machine, bob, xwayland=False)
+        machine.put_in_scope(cls.bob_sway.process.pid, served)
+        cls.delivery = run_as_root(machine, ["/M:" + cls.MESSAGE, "/I:48"])
+        cls.cases = [
+            ("manager", cls.ann_sway, box_environment(ann, "dialog", {"LANG": "de_DE.UTF-8"},
+                                                      wayland=cls.ann_sway.wayland_display),
+             Clock(GERMAN, DEFAULT_CLOCK.zone)),
+            ("served", cls.bob_sway, box_environment(bob, "dialog", {"LANG": "C.UTF-8"},
+                                                     wayland=cls.bob_sway.wayland_display),
+             DEFAULT_CLOCK),
+        ]
+        cls.dialogs = {name: sway.dialogs() for name, sway, _, _ in cls.cases}
+
+    def test_each_gets_the_dialog_on_its_compositor(self):
+        self.assertEqual((self.delivery.exit_code, self.delivery.stderr), (0, ""))
+        for name, sway, environment, clock in self.cases:
+            with self.subTest(wayland_display=name):
+                self.assertEqual(len(self.dialogs[name]), 1, self.dialogs[name])
+                dialog = self.dialogs[name][0]
+                self.assertEqual(dialog.box.title, "Pellarion")
+                self.assert_dialog_text(dialog.box, clock, self.delivery, self.MESSAGE)
+                self.assertEqual(process_environment(dialog.pid), environment)
+                sway.press_key("Return")
+                self.assertEqual(exit_code_when_ended(dialog.pid), 0)
+
+
 class SessionsNotReachedTest(RootDeliveryTestCase):
     """What root is told, and what the other sessions get, when some session or every
     session cannot be reached; and a message that tries to drive the terminal."""

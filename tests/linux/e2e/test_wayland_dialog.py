@@ -115,6 +115,24 @@ class OverlayLayerWithXWaylandTest(OverlayLayerCases, CompositorTestCase):
     # DISPLAY names XWayland too: the overlay layer still comes first.
     XWAYLAND = True
 
+    def test_without_wayland_display_an_x_window_as_ever(self):
+        # An X11 session stays as it was, even where a compositor listens at the name that
+        # libwayland would try without WAYLAND_DISPLAY.
+        runtime = self.compositor.desktop.runtime
+        os.symlink(os.path.join(runtime, self.compositor.wayland_display),
+                   os.path.join(runtime, "wayland-0"))
+        self.addCleanup(os.unlink, os.path.join(runtime, "wayland-0"))
+        env = self.compositor.env()
+        del env["WAYLAND_DISPLAY"]
+        process = self.compositor.start_client([POPNOTE, "/M:" + MESSAGE, "/I:48"], env=env,
+                                               stderr=subprocess.PIPE)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        dialogs = self.compositor.desktop.dialogs_on_x(env)
+        self.assertEqual([dialog.pid for dialog in dialogs], [process.pid], dialogs)
+        self.assert_box(dialogs[0].box)
+        self.compositor.desktop.press_in(env, process.pid, "OK")
+        self.assert_ends_well(process)
+
 
 class DisplayEvents:
     """The lines of a bell_listener run by the user on the compositor's X display."""
