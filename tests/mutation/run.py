@@ -39,9 +39,11 @@ def unit_tests(*binaries):
 
 # The core's own unit tests; the Linux platform's logic with the unit tests of popnote for
 # Linux, which need no display; and the Linux platform itself, which only the real program
-# shows: its end-to-end tests of the timestamp, the exit codes, delivery to the login
-# sessions and the socket service, run against the build (not the package).
-LINUX_END_TO_END_TESTS = "^linux_(timestamp|exit_codes|login_sessions|socket_service)$"
+# shows: its end-to-end tests of the timestamp, the exit codes, the dialog on Wayland
+# compositors, delivery to the login sessions and the socket service, run against the build
+# (not the package).
+LINUX_END_TO_END_TESTS = \
+    "^linux_(timestamp|exit_codes|wayland_dialog|login_sessions|socket_service)$"
 PARTS = {
     "core": Part("core", ROOT / "build" / "mutation", [],
                  ["popnote_unit_tests", "popnote_out_of_memory_test"],
@@ -55,12 +57,14 @@ PARTS = {
 }
 
 # The files of the Linux platform that the end-to-end tests check, and no unit test can:
-# what turns the core's calls into the system's, delivers to the login sessions and serves
-# the socket.
+# what turns the core's calls into the system's, asks a Wayland compositor what it offers
+# and puts the dialog on its overlay layer, delivers to the login sessions and serves the
+# socket.
 END_TO_END_FILES = {
-    "linux/box_elsewhere.cc", "linux/manager_environment.cc", "linux/platform_posix.cc",
-    "linux/platform_terminal.cc", "linux/service_client.cc", "linux/session_box.cc",
-    "linux/session_delivery.cc", "linux/session_records.cc", "linux/socket_service.cc",
+    "linux/box_elsewhere.cc", "linux/layer_surface.cc", "linux/manager_environment.cc",
+    "linux/platform_posix.cc", "linux/platform_terminal.cc", "linux/served_displays.cc",
+    "linux/service_client.cc", "linux/session_box.cc", "linux/session_delivery.cc",
+    "linux/session_records.cc", "linux/socket_service.cc", "linux/wayland_offer.cc",
 }
 
 # A mutant that loops runs into this limit; it is the baseline's time times this factor,
