@@ -11,8 +11,8 @@ constexpr unsigned long kListening = 0x10000;
 constexpr std::string_view kXSocketFolder = "/tmp/.X11-unix/X";
 constexpr std::string_view kWaylandPrefix = "wayland-";
 
+// True for "" as well, which each caller takes for no number.
 bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
   for (const char character : text) {
     if (character < '0' || character > '9') return false;
   }

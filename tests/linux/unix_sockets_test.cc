@@ -76,6 +76,7 @@ TEST(UnixSocketsTest, DisplaysOfTheSocketsAProcessListensOn) {
        {"/run/user/10000/wayland-1"},
        {"", ""}},
       {"below the runtime folder", {"/run/user/1000/x/wayland-1"}, {"", ""}},
+      {"beside it, under a longer name", {"/run/user/1000.wayland-1"}, {"", ""}},
       {"not a compositor's name",
        {"/run/user/1000/bus", "/run/user/1000/wayland-", "/run/user/1000/wayland-1.lock",
         "/run/user/1000/wayland-x", "/run/user/1000/pipewire-0"},
