@@ -513,8 +513,9 @@ class DesktopsStartedFromTheConsoleTest(RootDeliveryTestCase):
         startx_console = Session("81", bob, "tty", state="online",
                                  tty=cls.terminals["bob"].name, seat="seat0", vtnr=2,
                                  service="login")
-        remote = Session("82", bob, "tty", tty=cls.terminals["remote"].name, remote=True,
-                         remote_host="10.0.0.82", service="sshd")
+        # Remote, even on a seat, as a remote desktop's login may be.
+        remote = Session("82", bob, "tty", tty=cls.terminals["remote"].name, seat="seat0",
+                         remote=True, remote_host="10.0.0.82", service="sshd")
         for session in (sway_console, startx_console, remote):
             machine.sessions.add(session)
         berlin = {"LANG": "de_DE.UTF-8", "TZ": "Europe/Berlin"}
