@@ -31,6 +31,12 @@ packages=(
   nut-server nut-client
   # the end-to-end tests of the package on a Debian booted with systemd, in a container
   mmdebstrap systemd-container
+  # the dialog on the overlay layer of Wayland compositors (gtk-layer-shell), and its tests
+  # on real compositors: sway with and without XWayland, a fullscreen terminal (foot),
+  # screenshots (grim) read by OCR (tesseract), keys (wtype); weston, which has no overlay
+  # layer; a console session's X server started as startx starts it (xinit)
+  libgtk-layer-shell-dev sway xwayland foot grim wtype tesseract-ocr tesseract-ocr-eng weston
+  xinit
 )
 
 missing=()

@@ -15,12 +15,11 @@ namespace {
 
 constexpr int kFailedExitCode = 1;
 
-// Why there is no display; `more_follows` when a further reason follows it.
-std::string DisplayProblem(bool more_follows) {
+// Why there is no display.
+std::string DisplayProblem() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (wayland == nullptr || *wayland == '\0') return "cannot open the X display";
-  return more_follows ? "cannot open an X display (popnote needs X11 or XWayland)"
-                      : "cannot open an X display, and popnote needs X11 or XWayland";
+  return "cannot open the Wayland display or an X display";
 }
 
 int WriteWhyAndText(const std::string& why, const char* text) {
@@ -30,9 +29,7 @@ int WriteWhyAndText(const std::string& why, const char* text) {
 
 }  // namespace
 
-int WriteBoxToStandardError(const char* text) {
-  return WriteWhyAndText(DisplayProblem(false), text);
-}
+int WriteBoxToStandardError(const char* text) { return WriteWhyAndText(DisplayProblem(), text); }
 
 int ShowBoxInLoginSessions(int argument_count, const char* const* arguments, const char* text) {
   // A program can be started with no arguments at all, not even its name.
@@ -50,7 +47,7 @@ int ShowBoxInLoginSessions(int argument_count, const char* const* arguments, con
     outcome = answer.description;
   }
   if (exit_code == 0) return 0;
-  return WriteWhyAndText(DisplayProblem(true) + ", and " + outcome, text);
+  return WriteWhyAndText(DisplayProblem() + ", and " + outcome, text);
 }
 
 }  // namespace popnote

@@ -13,12 +13,16 @@ bool IsDeviceNameCharacter(char character) {
 
 }  // namespace
 
-Delivery DeliveryTo(const LoginSession& session) {
-  if (session.session_class != "user") return Delivery::kNothing;
-  if (session.state != "active" && session.state != "online") return Delivery::kNothing;
-  if (IsGraphical(session.type)) return Delivery::kDialog;
-  if (!session.tty.empty()) return Delivery::kTerminal;
-  return Delivery::kNothing;
+Delivery DeliveryTo(const LoginSession& session, const SessionDisplays& served) {
+  if (session.session_class != "user") return {};
+  if (session.state != "active" && session.state != "online") return {};
+  if (IsGraphical(session.type)) return {true, false};
+  return {IsConsoleSession(session) && !served.Empty(), !session.tty.empty()};
+}
+
+bool IsConsoleSession(const LoginSession& session) {
+  return (session.type == "tty" || session.type == "unspecified") && !session.seat.empty() &&
+         !session.remote;
 }
 
 std::string TerminalDevice(const std::string& tty) {

@@ -17,14 +17,36 @@ struct LoginSession {
   std::string state;          // "online", "active" or "closing"
   std::string display;        // the X display of an X11 session; empty for others
   std::string tty;            // "pts/3", "tty2"; empty when it has no terminal
+  std::string seat;           // "seat0"; empty for a session on no seat, such as ssh's
+  bool remote = false;        // logged in from another machine
 };
 
-enum class Delivery { kNothing, kDialog, kTerminal };
+// The displays of a session's desktop: an X display (":0") and a Wayland display (a
+// socket's name in the user's runtime folder, "wayland-1"); either may be empty.
+struct SessionDisplays {
+  std::string x;
+  std::string wayland;
 
-// A user's session that is not closing gets the box: a graphical one (X11, or Wayland
-// through XWayland) as a dialog, one with a terminal on it. A display manager's greeter, a
-// lock screen, a closing session, and one with neither get nothing.
-Delivery DeliveryTo(const LoginSession& session);
+  bool Empty() const { return x.empty() && wayland.empty(); }
+};
+
+// What a session gets: a dialog, its terminal the text, both or neither.
+struct Delivery {
+  bool dialog = false;
+  bool terminal = false;
+};
+
+// A user's session that is not closing gets the box: a graphical one (X11 or Wayland) as a
+// dialog, one with a terminal on it as text. A text session at the machine's own console
+// (on a seat, not remote) whose processes serve a desktop, `served` (an X server started
+// with startx, a Wayland compositor started from the console), gets the dialog there too,
+// as the desktop covers its terminal. A display manager's greeter, a lock screen, a
+// closing session, and one with none of these get nothing; so does a remote session's
+// display, which is the user's own machine's.
+Delivery DeliveryTo(const LoginSession& session, const SessionDisplays& served);
+
+// A text session at the machine's own console, which may have started a desktop.
+bool IsConsoleSession(const LoginSession& session);
 
 // The device of the session's terminal, such as /dev/pts/3; empty when logind's name for
 // it is not a plain device name under /dev.

@@ -2,7 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include "dialog_backend.h"
+#include "layer_surface.h"
 #include "line_ends.h"
+#include "wayland_offer.h"
 
 namespace popnote {
 namespace {
@@ -50,16 +53,24 @@ gboolean CallWhenMapped(GtkWidget*, GdkEvent*, gpointer shown) {
 }  // namespace
 
 bool GtkPlatform::OpenDisplay() {
-  if (!display_open_) {
-    // Keeping a window above the others is an X window manager's service; Wayland has no
-    // such request.
-    gdk_set_allowed_backends("x11");
-    display_open_ = gtk_init_check(nullptr, nullptr);
-  }
+  if (!display_open_) display_open_ = OpenFirstBackend();
   return *display_open_;
 }
 
-// Without a display there is no bell to ring.
+bool GtkPlatform::OpenFirstBackend() {
+  for (const DialogBackend backend : BackendsToTry(AskWaylandCompositor())) {
+    // GTK opens its display again after a failed try, with the backends allowed then.
+    gdk_set_allowed_backends(backend == DialogBackend::kX11 ? "x11" : "wayland");
+    if (gtk_init_check(nullptr, nullptr)) {
+      on_overlay_layer_ = backend == DialogBackend::kLayerShell;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Without a display there is no bell to ring. On Wayland GTK asks the compositor to ring
+// it, which only those with GTK's own protocol (GNOME's) can be asked.
 void GtkPlatform::Beep() {
   if (!OpenDisplay()) return;
   GdkDisplay* display = gdk_display_get_default();
@@ -82,7 +93,11 @@ void GtkPlatform::ShowMessageBox(const char* text, const char* caption, uint32_t
   g_free(valid_text);
   ShowIcon(dialog, kind.icon_name);
   gtk_window_set_title(GTK_WINDOW(dialog), caption);
-  gtk_window_set_keep_above(GTK_WINDOW(dialog), (style & kTopmost) != 0);
+  // Kept above by the X window manager, or on the overlay layer of a Wayland compositor
+  // that has one; the failure report is an ordinary window either way.
+  const bool topmost = (style & kTopmost) != 0;
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), topmost);
+  if (topmost && on_overlay_layer_) PutOnOverlayLayer(GTK_WINDOW(dialog), caption);
   if (when_shown_ != nullptr) {
     g_signal_connect(dialog, "map-event", G_CALLBACK(CallWhenMapped),
                      reinterpret_cast<gpointer>(when_shown_));

@@ -1,5 +1,7 @@
-// The platform on a Linux desktop: the box is a GTK 3 message dialog on the X display.
-// When no display can be opened, the box's text is kept for the caller to take elsewhere.
+// The platform on a Linux desktop: the box is a GTK 3 message dialog, on the overlay layer
+// of a Wayland compositor that offers one, else on the X display (XWayland's on a Wayland
+// desktop), else an ordinary Wayland window (dialog_backend.h). When no display can be
+// opened, the box's text is kept for the caller to take elsewhere.
 #ifndef POPNOTE_PLATFORM_GTK_H_
 #define POPNOTE_PLATFORM_GTK_H_
 
@@ -30,8 +32,11 @@ class GtkPlatform : public PosixPlatform {
   // The display is opened at the first beep or box, so that a run with nothing to show
   // needs none. False when none can be opened.
   bool OpenDisplay();
+  // The first of the backends to try whose display opens; false when none does.
+  bool OpenFirstBackend();
 
   std::optional<bool> display_open_;
+  bool on_overlay_layer_ = false;
   void (*when_shown_)() = nullptr;
   std::unique_ptr<gchar, decltype(&g_free)> unshown_box_{nullptr, &g_free};
 };

@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <set>
 
 #include "become_user.h"
 #include "manager_environment.h"
 #include "monotonic_clock.h"
+#include "served_displays.h"
 #include "session_box.h"
 #include "session_records.h"
 #include "user_environment.h"
@@ -86,7 +88,7 @@ bool TakePlaces(int input, int output, int box_up) {
 // In the child: becomes the session's user, finds the user's display and settings, and
 // starts the program again in the session's box.
 [[noreturn]] void ShowInSession(const LoginSession& session, bool dialog, const Account& account,
-                                std::vector<Environment> candidates,
+                                std::vector<Environment> candidates, const SessionDisplays& served,
                                 std::vector<std::string> arguments, const std::string& program,
                                 int box_up) {
   // The box lives on when the caller's process group is ended, and makes what files it
@@ -98,14 +100,10 @@ bool TakePlaces(int input, int output, int box_up) {
   if (std::optional<Environment> manager = ManagerSettings(account.uid)) {
     candidates.insert(candidates.begin(), std::move(*manager));
   }
-  const Environment* settings = ChooseEnvironment(candidates, session.display, dialog);
-  std::string display = session.display;
-  if (dialog && display.empty()) {
-    if (settings == nullptr) GiveUp(session, account, "no X display is known for it");
-    display = ValueOf(*settings, "DISPLAY").value_or("");
-  }
+  const BoxSettings chosen = ChooseSettings(candidates, session, served, dialog);
+  if (dialog && chosen.displays.Empty()) GiveUp(session, account, "no display is known for it");
   Environment environment = BoxEnvironment({account.name, account.home}, RuntimeFolder(account.uid),
-                                           display, settings, dialog);
+                                           chosen.displays, chosen.settings, dialog);
   const int output = dialog ? open("/dev/null", O_WRONLY | O_CLOEXEC) : OpenTerminal(session.tty);
   if (output < 0) GiveUp(session, account, "cannot open its terminal");
   const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -132,6 +130,7 @@ struct StartedBox {
 // Starts the child that shows the session's box; nothing when none could be started.
 std::optional<StartedBox> StartBox(const LoginSession& session, bool dialog, const Account& account,
                                    const std::vector<Environment>& candidates,
+                                   const SessionDisplays& served,
                                    const std::vector<std::string>& arguments,
                                    const std::string& program) {
   int box_up[2];
@@ -139,7 +138,7 @@ std::optional<StartedBox> StartBox(const LoginSession& session, bool dialog, con
   const pid_t pid = fork();
   if (pid == 0) {
     close(box_up[0]);
-    ShowInSession(session, dialog, account, candidates, arguments, program, box_up[1]);
+    ShowInSession(session, dialog, account, candidates, served, arguments, program, box_up[1]);
   }
   close(box_up[1]);
   if (pid < 0) {
@@ -161,67 +160,78 @@ bool GiveToUser(UserScopes& scopes, pid_t pid, const LoginSession& session,
   return false;
 }
 
-// Waits until each box is up or has failed, or the time is over; returns how many came up.
-// A child that has failed has ended and closed its pipe without a word.
-int WaitForBoxes(std::vector<int> pending) {
+// A box on its way up: the pipe on which it says so, and the number of its session.
+struct PendingBox {
+  int box_up;
+  int session;
+};
+
+// Waits until each box is up or has failed, or the time is over; returns how many sessions
+// got a box up. A child that has failed has ended and closed its pipe without a word.
+int WaitForBoxes(std::vector<PendingBox> pending) {
   const int64_t deadline = MillisecondsNow() + kBoxWaitMilliseconds;
-  int up = 0;
+  std::set<int> reached;
   while (!pending.empty()) {
     const int64_t left = deadline - MillisecondsNow();
     if (left <= 0) break;
     std::vector<pollfd> waiting;
-    for (const int box_up : pending) waiting.push_back({box_up, POLLIN, 0});
+    for (const PendingBox& box : pending) waiting.push_back({box.box_up, POLLIN, 0});
     if (poll(waiting.data(), waiting.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
-    std::vector<int> still_pending;
-    for (const pollfd& box : waiting) {
+    std::vector<PendingBox> still_pending;
+    for (size_t index = 0; index < waiting.size(); ++index) {
       char byte = 0;
+      const pollfd& box = waiting[index];
       const ssize_t count = box.revents != 0 ? read(box.fd, &byte, 1) : -1;
       if (box.revents == 0 || (count < 0 && errno == EINTR)) {
-        still_pending.push_back(box.fd);
+        still_pending.push_back(pending[index]);
         continue;
       }
-      up += count == 1 ? 1 : 0;
+      if (count == 1) reached.insert(pending[index].session);
       close(box.fd);
     }
     pending.swap(still_pending);
   }
-  for (const int box_up : pending) close(box_up);
+  for (const PendingBox& box : pending) close(box.box_up);
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
-  return up;
+  return static_cast<int>(reached.size());
 }
 
 }  // namespace
 
 DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
   DeliveryResult result;
-  std::vector<int> pending;
-  std::optional<SessionProcesses> processes;
+  std::vector<PendingBox> pending;
+  const SessionProcesses processes = ReadSessionProcesses();
   const std::string program = ThisProgram();
   const std::unique_ptr<UserScopes> scopes = UserScopes::OfThisSystem();
   for (const LoginSession& session : ReadLoginSessions()) {
-    const Delivery delivery = DeliveryTo(session);
-    if (delivery == Delivery::kNothing) continue;
+    const SessionDisplays served = ServedDisplays(session, processes);
+    const Delivery delivery = DeliveryTo(session, served);
+    if (!delivery.dialog && !delivery.terminal) continue;
     ++result.sessions;
-    const bool dialog = delivery == Delivery::kDialog;
     const std::optional<Account> account = LookUpAccount(session.uid);
     if (!account) {
       SayWhyNot(session, std::to_string(session.uid).c_str(), "its user has no account");
       continue;
     }
-    if (dialog && session.uid == 0) {
-      SayWhyNot(session, "root", "GTK never runs as root, so root's desktop gets no dialog");
-      continue;
+    const std::vector<Environment> candidates = ProcessSettings(session, processes);
+    // A console's desktop covers its terminal: such a session gets both.
+    for (const bool dialog : {false, true}) {
+      if (!(dialog ? delivery.dialog : delivery.terminal)) continue;
+      if (dialog && session.uid == 0) {
+        SayWhyNot(session, "root", "GTK never runs as root, so root's desktop gets no dialog");
+        continue;
+      }
+      const std::optional<StartedBox> box =
+          StartBox(session, dialog, *account, candidates, served, arguments, program);
+      if (!box) {
+        SayWhyNot(session, account->name.c_str(), "cannot start the box");
+        continue;
+      }
+      if (!scopes || !GiveToUser(*scopes, box->pid, session, *account)) ++result.with_caller;
+      pending.push_back({box->box_up, result.sessions});
     }
-    if (!processes) processes = ReadSessionProcesses();
-    const std::optional<StartedBox> box = StartBox(
-        session, dialog, *account, ProcessSettings(session, *processes), arguments, program);
-    if (!box) {
-      SayWhyNot(session, account->name.c_str(), "cannot start the box");
-      continue;
-    }
-    if (!scopes || !GiveToUser(*scopes, box->pid, session, *account)) ++result.with_caller;
-    pending.push_back(box->box_up);
   }
   result.reached = WaitForBoxes(std::move(pending));
   return result;

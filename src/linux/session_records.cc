@@ -32,6 +32,8 @@ LoginSession ReadSession(const char* id, uid_t uid) {
   session.state = TextOf(sd_session_get_state, id);
   session.display = TextOf(sd_session_get_display, id);
   session.tty = TextOf(sd_session_get_tty, id);
+  session.seat = TextOf(sd_session_get_seat, id);
+  session.remote = sd_session_is_remote(id) > 0;
   return session;
 }
 

@@ -18,11 +18,47 @@ bool IsLocaleName(std::string_view name) {
 
 bool IsSetting(std::string_view variable) {
   const std::string_view name = NameOf(variable);
-  return name == "DISPLAY" || name == "XAUTHORITY" || name == "TZ" || IsLocaleName(name);
+  return name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "XAUTHORITY" || name == "TZ" ||
+         IsLocaleName(name);
 }
 
 void Set(Environment& environment, std::string_view name, std::string_view value) {
   environment.push_back(std::string(name) + "=" + std::string(value));
+}
+
+// The first of `candidates` that sets `name` to `value`, which is not empty.
+const Environment* FirstNaming(const std::vector<Environment>& candidates, std::string_view name,
+                               const std::string& value) {
+  if (value.empty()) return nullptr;
+  for (const Environment& candidate : candidates) {
+    if (ValueOf(candidate, name) == value) return &candidate;
+  }
+  return nullptr;
+}
+
+// The value of `name` in the first of `candidates` that sets it to something; empty when
+// none does.
+std::string FirstValue(const std::vector<Environment>& candidates, std::string_view name) {
+  for (const Environment& candidate : candidates) {
+    const std::string value = ValueOf(candidate, name).value_or("");
+    if (!value.empty()) return value;
+  }
+  return {};
+}
+
+SessionDisplays DialogDisplays(const std::vector<Environment>& candidates,
+                               const LoginSession& session, const SessionDisplays& served) {
+  if (IsConsoleSession(session)) return served;
+  if (session.type == "x11") {
+    return {session.display.empty() ? FirstValue(candidates, "DISPLAY") : session.display, ""};
+  }
+  // A Wayland desktop puts its displays in the user's manager or its clients' environment;
+  // its compositor may not be among the session's processes.
+  SessionDisplays displays = {FirstValue(candidates, "DISPLAY"),
+                              FirstValue(candidates, "WAYLAND_DISPLAY")};
+  if (displays.x.empty()) displays.x = served.x;
+  if (displays.wayland.empty()) displays.wayland = served.wayland;
+  return displays;
 }
 
 }  // namespace
@@ -54,20 +90,24 @@ std::optional<std::string> ValueOf(const Environment& environment, std::string_v
   return std::nullopt;
 }
 
-const Environment* ChooseEnvironment(const std::vector<Environment>& candidates,
-                                     const std::string& display, bool for_dialog) {
-  if (for_dialog) {
-    for (const Environment& candidate : candidates) {
-      const std::optional<std::string> named = ValueOf(candidate, "DISPLAY");
-      if (named && !named->empty() && (display.empty() || *named == display)) return &candidate;
-    }
-    if (display.empty()) return nullptr;
+BoxSettings ChooseSettings(const std::vector<Environment>& candidates, const LoginSession& session,
+                           const SessionDisplays& served, bool for_dialog) {
+  BoxSettings chosen;
+  if (for_dialog) chosen.displays = DialogDisplays(candidates, session, served);
+  // The X display first: its X authority goes with it.
+  chosen.settings = FirstNaming(candidates, "DISPLAY", chosen.displays.x);
+  if (chosen.settings == nullptr) {
+    chosen.settings = FirstNaming(candidates, "WAYLAND_DISPLAY", chosen.displays.wayland);
   }
-  return candidates.empty() ? nullptr : &candidates.front();
+  if (chosen.settings == nullptr && !candidates.empty() &&
+      (!for_dialog || !chosen.displays.Empty())) {
+    chosen.settings = &candidates.front();
+  }
+  return chosen;
 }
 
 Environment BoxEnvironment(const AccountNames& account, const std::string& runtime_folder,
-                           const std::string& display, const Environment* settings,
+                           const SessionDisplays& displays, const Environment* settings,
                            bool for_dialog) {
   Environment environment;
   Set(environment, "HOME", account.home);
@@ -75,7 +115,10 @@ Environment BoxEnvironment(const AccountNames& account, const std::string& runti
   Set(environment, "LOGNAME", account.name);
   Set(environment, "PATH", kPlainPath);
   if (!runtime_folder.empty()) Set(environment, "XDG_RUNTIME_DIR", runtime_folder);
-  if (for_dialog) Set(environment, "DISPLAY", display);
+  if (for_dialog && !displays.x.empty()) Set(environment, "DISPLAY", displays.x);
+  if (for_dialog && !displays.wayland.empty()) {
+    Set(environment, "WAYLAND_DISPLAY", displays.wayland);
+  }
   if (settings != nullptr) {
     for (const std::string& variable : *settings) {
       const std::string_view name = NameOf(variable);

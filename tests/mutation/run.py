@@ -39,9 +39,11 @@ def unit_tests(*binaries):
 
 # The core's own unit tests; the Linux platform's logic with the unit tests of popnote for
 # Linux, which need no display; and the Linux platform itself, which only the real program
-# shows: its end-to-end tests of the timestamp, the exit codes, delivery to the login
-# sessions and the socket service, run against the build (not the package).
-LINUX_END_TO_END_TESTS = "^linux_(timestamp|exit_codes|login_sessions|socket_service)$"
+# shows: its end-to-end tests of the timestamp, the exit codes, the dialog on Wayland
+# compositors, delivery to the login sessions and the socket service, run against the build
+# (not the package).
+LINUX_END_TO_END_TESTS = \
+    "^linux_(timestamp|exit_codes|wayland_dialog|login_sessions|socket_service)$"
 # What only a system booted with systemd shows, run against the package built from the
 # changed sources (the test linux_package builds it).
 LINUX_BOOTED_TESTS = "^linux_package(_booted_system)?$"
@@ -60,12 +62,14 @@ PARTS = {
 }
 
 # The files of the Linux platform that the end-to-end tests check, and no unit test can:
-# what turns the core's calls into the system's, delivers to the login sessions and serves
-# the socket.
+# what turns the core's calls into the system's, asks a Wayland compositor what it offers
+# and puts the dialog on its overlay layer, delivers to the login sessions and serves the
+# socket.
 END_TO_END_FILES = {
-    "linux/box_elsewhere.cc", "linux/manager_environment.cc", "linux/platform_posix.cc",
-    "linux/platform_terminal.cc", "linux/service_client.cc", "linux/session_box.cc",
-    "linux/session_delivery.cc", "linux/session_records.cc", "linux/socket_service.cc",
+    "linux/box_elsewhere.cc", "linux/layer_surface.cc", "linux/manager_environment.cc",
+    "linux/platform_posix.cc", "linux/platform_terminal.cc", "linux/served_displays.cc",
+    "linux/service_client.cc", "linux/session_box.cc", "linux/session_delivery.cc",
+    "linux/session_records.cc", "linux/socket_service.cc", "linux/wayland_offer.cc",
 }
 
 # The files that only systemd as the init calls on: moving a box into its user's slice.

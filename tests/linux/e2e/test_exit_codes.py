@@ -60,7 +60,7 @@ class ExitCodeTest(SessionTestCase):
         del no_display["DISPLAY"]
         nobody = "and nobody is logged in on a display or a terminal"
         no_x = f"cannot open the X display, {nobody}"
-        wayland_only = f"cannot open an X display (popnote needs X11 or XWayland), {nobody}"
+        wayland_only = f"cannot open the Wayland display or an X display, {nobody}"
         cases = [
             ("unset", no_display, no_x),
             ("unused", self.env(DISPLAY=unused_display()), no_x),

@@ -24,6 +24,7 @@ from login_machine import (Identity, LoginMachine, TestUser, process_environment
 from popnote_run import EXIT_TIMEOUT
 from session_records import Session
 from user_desktop import Display, login_environment
+from wayland_desktop import Sway
 
 POPNOTE = os.environ["POPNOTE"]
 PACKAGE_ROOT = os.environ.get("POPNOTE_PACKAGE_ROOT")
@@ -57,9 +58,8 @@ FOREIGN_VARIABLES = {
     "SSH_AUTH_SOCK": "/run/popnote-e2e/no-agent",
     "POPNOTE_E2E_JUNK": "junk",
 }
-# Those of a user's desktop too: the Wayland display, which GTK would try before X11.
-DESKTOP_VARIABLES = {**FOREIGN_VARIABLES, "WAYLAND_DISPLAY": "wayland-0",
-                     "XDG_SESSION_TYPE": "wayland"}
+# Those of a user's desktop too.
+DESKTOP_VARIABLES = {**FOREIGN_VARIABLES, "XDG_SESSION_TYPE": "wayland"}
 # The root caller, such as a UPS daemon: its own locale, zone and X authority, and the
 # foreign variables, none of which may reach a box.
 ROOT_CALLER = {**login_environment(), **FOREIGN_VARIABLES, "LANG": "fr_FR.UTF-8",
@@ -219,15 +219,17 @@ def gtk_text(language, text):
         .replace("_", "")
 
 
-def box_environment(user, box, settings, display=None, xauthority=None):
+def box_environment(user, box, settings, display=None, xauthority=None, wayland=None):
     """The fresh environment of popnote showing a box for `user`: the account's names, a
-    plain PATH, the user's runtime folder, for a dialog its display and X authority, the
-    `settings` of locale and zone, and the kind of box."""
+    plain PATH, the user's runtime folder, for a dialog its displays (X, Wayland) and X
+    authority, the `settings` of locale and zone, and the kind of box."""
     environment = {"HOME": user.home, "USER": user.name, "LOGNAME": user.name,
                    "PATH": PLAIN_PATH, "XDG_RUNTIME_DIR": f"/run/user/{user.uid}",
                    "POPNOTE_SESSION_BOX": box, **settings}
     if display:
-        environment["DISPLAY"] = display.name
+        environment["DISPLAY"] = display if isinstance(display, str) else display.name
+    if wayland:
+        environment["WAYLAND_DISPLAY"] = wayland
     if xauthority:
         environment["XAUTHORITY"] = xauthority
     return environment
@@ -359,7 +361,9 @@ class EveryKindOfSessionTest(RootDeliveryTestCase):
                   "TZ": "Europe/Berlin"}
         tokyo = {"LANG": "ja_JP.UTF-8", "TZ": "Asia/Tokyo"}
         new_york = {"LANG": "en_US.UTF-8", "TZ": "America/New_York"}
-        session_process(machine, x11, {"DISPLAY": ann_x11.name, **berlin})
+        # An X11 session's box takes no Wayland display, whatever its processes name.
+        session_process(machine, x11, {"DISPLAY": ann_x11.name, "WAYLAND_DISPLAY": "wayland-0",
+                                       **berlin})
         # The compositor, before XWayland: it names no X display.
         session_process(machine, manager_wayland, {"LANG": "C.UTF-8"})
         session_process(machine, process_wayland, {"LANG": "C.UTF-8"})
@@ -490,6 +494,166 @@ class EveryKindOfSessionTest(RootDeliveryTestCase):
         self.assertEqual(box_processes(), [])
 
 
+class DesktopsStartedFromTheConsoleTest(RootDeliveryTestCase):
+    """Text sessions at the console whose processes run a desktop get the dialog there, as
+    its user, and the text on their terminal as well: ann started sway (with XWayland) from
+    hers, bob startx. A remote session (ssh) gets the text alone, even with a display that
+    its own processes serve."""
+
+    MESSAGE = "Mains power lost"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        machine, ann, bob = cls.machine, cls.ann, cls.bob
+        cls.terminals = {name: machine.terminal(user)
+                         for name, user in [("ann", ann), ("bob", bob), ("remote", bob)]}
+        sway_console = Session("80", ann, "tty", tty=cls.terminals["ann"].name, seat="seat0",
+                               vtnr=1, service="login")
+        startx_console = Session("81", bob, "tty", state="online",
+                                 tty=cls.terminals["bob"].name, seat="seat0", vtnr=2,
+                                 service="login")
+        # Remote, even on a seat, as a remote desktop's login may be.
+        remote = Session("82", bob, "tty", tty=cls.terminals["remote"].name, seat="seat0",
+                         remote=True, remote_host="10.0.0.82", service="sshd")
+        for session in (sway_console, startx_console, remote):
+            machine.sessions.add(session)
+        berlin = {"LANG": "de_DE.UTF-8", "TZ": "Europe/Berlin"}
+        paris = {"LANG": "fr_FR.UTF-8", "TZ": "Europe/Paris"}
+        # ann's login shell, then sway and a fullscreen terminal on it, started from there.
+        session_process(machine, sway_console, berlin)
+        cls.sway = Sway(machine, ann, xwayland=True)
+        machine.put_in_scope(cls.sway.process.pid, sway_console)
+        cls.fullscreen = cls.sway.start_fullscreen_terminal(paris)
+        machine.put_in_scope(cls.fullscreen.pid, sway_console)
+        # bob's: xinit, its X server and its client, in the session's scope from the start.
+        bob_desktop = machine.desktop(bob)
+        session_process(machine, startx_console, {})
+        cls.startx_display = bob_desktop.startx(
+            {**login_environment(bob), **berlin},
+            lambda pid: machine.put_in_scope(pid, startx_console))
+        # bob's ssh login: a display of his, served in the session as sshd serves a
+        # forwarded one, and named in its processes' environment.
+        cls.forwarded = bob_desktop.add_display()
+        machine.put_in_scope(bob_desktop.servers[cls.forwarded.name].pid, remote)
+        session_process(machine, remote, {"DISPLAY": cls.forwarded.name,
+                                          "XAUTHORITY": cls.forwarded.cookie})
+
+        cls.delivery = run_as_root(machine, ["/M:" + cls.MESSAGE, "/I:16"])
+        cls.terminal_texts = {name: terminal.take(EXIT_TIMEOUT)
+                              for name, terminal in cls.terminals.items()}
+        cls.sway_dialogs = cls.sway.dialogs()
+        cls.startx_dialogs = bob_desktop.dialogs(cls.startx_display)
+        cls.forwarded_dialogs = bob_desktop.dialogs(cls.forwarded, timeout=QUIET)
+        cls.processes = {dialog.pid: EveryKindOfSessionTest.read_process(dialog.pid)
+                         for dialog in cls.sway_dialogs + cls.startx_dialogs}
+        cls.screen = cls.sway.text_on_screen()
+        cls.boxes_left = boxes_once_settled(sorted(cls.processes))
+
+    def test_popnote_returns_with_exit_code_0(self):
+        self.assertEqual((self.delivery.exit_code, self.delivery.stderr), (0, ""))
+
+    def test_each_console_desktop_gets_the_dialog_as_its_user(self):
+        cases = [
+            ("sway", self.sway_dialogs, self.ann,
+             box_environment(self.ann, "dialog", {"LANG": "fr_FR.UTF-8", "TZ": "Europe/Paris"},
+                             self.sway.x_display, wayland=self.sway.wayland_display),
+             Clock(FRENCH, ZoneInfo("Europe/Paris"))),
+            ("startx", self.startx_dialogs, self.bob,
+             box_environment(self.bob, "dialog", {"LANG": "de_DE.UTF-8", "TZ": "Europe/Berlin"},
+                             self.startx_display),
+             Clock(GERMAN, ZoneInfo("Europe/Berlin"))),
+        ]
+        for name, dialogs, user, environment, clock in cases:
+            with self.subTest(desktop=name):
+                self.assertEqual(len(dialogs), 1, dialogs)
+                box = dialogs[0].box
+                self.assertEqual(box.title, "Pellarion")
+                self.assertEqual(box.icon, gtk_text(environment["LANG"], "Error"))
+                self.assert_dialog_text(box, clock, self.delivery, self.MESSAGE)
+                process = self.processes[dialogs[0].pid]
+                self.assertEqual(process["identity"], Identity(
+                    frozenset({user.uid}), frozenset({user.gid}),
+                    frozenset(os.getgrouplist(user.name, user.gid))))
+                self.assertEqual(process["environment"], environment)
+
+    def test_the_dialog_is_seen_above_the_fullscreen_window(self):
+        self.assertIn(self.MESSAGE, self.screen)
+        self.assertEqual([window["pid"] for window in self.sway.windows()],
+                         [self.fullscreen.pid])
+
+    def test_terminals_get_the_text_too(self):
+        # The login shell's settings, or none: the first process of the session.
+        clocks = {"ann": Clock(GERMAN, ZoneInfo("Europe/Berlin")), "bob": DEFAULT_CLOCK,
+                  "remote": DEFAULT_CLOCK}
+        for name, clock in clocks.items():
+            with self.subTest(terminal=name):
+                self.assert_terminal_box(self.terminal_texts[name], clock, self.delivery,
+                                         self.MESSAGE.encode())
+
+    def test_a_remote_sessions_display_gets_nothing(self):
+        self.assertEqual(self.forwarded_dialogs, [])
+        self.assertEqual(self.boxes_left, sorted(self.processes))
+
+    def test_each_dialog_closes_with_exit_code_0(self):
+        cases = [("sway", self.sway_dialogs, lambda pid: self.sway.press_key("Return")),
+                 ("startx", self.startx_dialogs,
+                  lambda pid: self.machine.desktop(self.bob).press(
+                      self.startx_display, pid, gtk_text("de_DE.UTF-8", "_OK")))]
+        for name, dialogs, close in cases:
+            with self.subTest(desktop=name):
+                pid = dialogs[0].pid
+                close(pid)
+                self.assertEqual(exit_code_when_ended(pid), 0)
+        self.assertEqual(box_processes(), [])
+
+
+class WaylandSessionsWithoutXWaylandTest(RootDeliveryTestCase):
+    """Wayland sessions without XWayland get the dialog on the compositor's overlay layer,
+    with the Wayland display of the user's manager (ann's compositor runs outside her
+    session, as GNOME's and KDE's run in the user's manager), or, where nothing names it,
+    of the compositor among the session's processes (bob's)."""
+
+    MESSAGE = "On battery"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        machine, ann, bob = cls.machine, cls.ann, cls.bob
+        managed = Session("90", ann, "wayland", seat="seat0", vtnr=2, service="gdm-password")
+        served = Session("91", bob, "wayland", seat="seat0", vtnr=3, service="greetd")
+        for session in (managed, served):
+            machine.sessions.add(session)
+        cls.ann_sway = Sway(machine, ann, xwayland=False)
+        machine.desktop(ann).serve_manager([f"WAYLAND_DISPLAY={cls.ann_sway.wayland_display}",
+                                            "LANG=de_DE.UTF-8"])
+        session_process(machine, managed, {})
+        cls.bob_sway = Sway(machine, bob, xwayland=False)
+        machine.put_in_scope(cls.bob_sway.process.pid, served)
+        cls.delivery = run_as_root(machine, ["/M:" + cls.MESSAGE, "/I:48"])
+        cls.cases = [
+            ("manager", cls.ann_sway, box_environment(ann, "dialog", {"LANG": "de_DE.UTF-8"},
+                                                      wayland=cls.ann_sway.wayland_display),
+             Clock(GERMAN, DEFAULT_CLOCK.zone)),
+            ("served", cls.bob_sway, box_environment(bob, "dialog", {"LANG": "C.UTF-8"},
+                                                     wayland=cls.bob_sway.wayland_display),
+             DEFAULT_CLOCK),
+        ]
+        cls.dialogs = {name: sway.dialogs() for name, sway, _, _ in cls.cases}
+
+    def test_each_gets_the_dialog_on_its_compositor(self):
+        self.assertEqual((self.delivery.exit_code, self.delivery.stderr), (0, ""))
+        for name, sway, environment, clock in self.cases:
+            with self.subTest(wayland_display=name):
+                self.assertEqual(len(self.dialogs[name]), 1, self.dialogs[name])
+                dialog = self.dialogs[name][0]
+                self.assertEqual(dialog.box.title, "Pellarion")
+                self.assert_dialog_text(dialog.box, clock, self.delivery, self.MESSAGE)
+                self.assertEqual(process_environment(dialog.pid), environment)
+                sway.press_key("Return")
+                self.assertEqual(exit_code_when_ended(dialog.pid), 0)
+
+
 class SessionsNotReachedTest(RootDeliveryTestCase):
     """What root is told, and what the other sessions get, when some session or every
     session cannot be reached; and a message that tries to drive the terminal."""
@@ -596,8 +760,8 @@ class SessionsNotReachedTest(RootDeliveryTestCase):
         self.assert_terminal_box(reading.take(EXIT_TIMEOUT), DEFAULT_CLOCK, run,
                                  b"Can you hear me")
         with self.subTest(session="Wayland, display unknown"):
-            self.assertIn("popnote: login session 50 of popnote-bob: no X display is known for "
-                          "it\n", run.stderr)
+            self.assertIn("popnote: login session 50 of popnote-bob: no display is known for it\n",
+                          run.stderr)
         with self.subTest(session="X11, display refused"):
             # The dialog's own popnote says so, with the box's text in its user's settings.
             report = re.search(r"popnote: cannot open the X display, so the message cannot be "

@@ -172,7 +172,8 @@ class ServiceTestCase(MachineTestCase):
 
 
 class DeliveryTest(ServiceTestCase):
-    """The stranger is logged in on an X display, the member on a terminal."""
+    """The stranger is logged in on an X display, the member on a terminal, from which
+    the member started X."""
 
     @classmethod
     def set_up_sessions(cls):
@@ -187,11 +188,17 @@ class DeliveryTest(ServiceTestCase):
         cls.machine.sessions.add(Session("2", cls.stranger, "x11", display=cls.display.name,
                                          seat="seat0", vtnr=2))
         cls.terminal = cls.machine.terminal(cls.member)
-        text_session = Session("3", cls.member, "tty", tty=cls.terminal.name)
+        text_session = Session("3", cls.member, "tty", tty=cls.terminal.name, seat="seat0",
+                               vtnr=1)
         cls.machine.sessions.add(text_session)
         # The login shell of the text session, whose settings its box takes.
         shell = cls.machine.start(["sleep", "infinity"], user=cls.member)
         cls.machine.put_in_scope(shell.pid, text_session)
+        # One session with two boxes: the dialog on the X display started from it, and the
+        # text on its terminal.
+        cls.member_desktop = cls.machine.desktop(cls.member)
+        cls.member_display = cls.member_desktop.startx(
+            login_environment(cls.member), lambda pid: cls.machine.put_in_scope(pid, text_session))
 
     def assert_nothing_shown(self):
         dialogs = self.desktop.dialogs(self.display, wait_for_count=0)
@@ -206,9 +213,11 @@ class DeliveryTest(ServiceTestCase):
         call = call_popnote(self.machine, self.member, ["/M:Mains power lost", "/I:48"])
         ended = time.time()
         dialogs = self.desktop.dialogs(self.display)
-        for dialog in dialogs:
+        member_dialogs = self.member_desktop.dialogs(self.member_display)
+        for dialog in dialogs + member_dialogs:
             self.addCleanup(end_process, dialog.pid)
         self.assertEqual((call.exit_code, call.stderr), (0, ""))
+        self.assertEqual(len(member_dialogs), 1, member_dialogs)
         instance = self.service.wait_for_instance(since)
         self.assertEqual(self.service.popnote_lines(since),
                          [request_line(self.member, call.pid),
@@ -236,10 +245,11 @@ class DeliveryTest(ServiceTestCase):
             "XDG_RUNTIME_DIR": f"/run/user/{self.stranger.uid}", **self.desktop_settings,
             "POPNOTE_SESSION_BOX": "dialog"})
 
-        # The service lasts while the dialog is up, and ends once it is closed and its
-        # process has ended.
+        # The service lasts while the dialogs are up, and ends once they are closed and
+        # their processes have ended.
         self.assertIsNone(self.service.exit_code(instance))
         self.desktop.press(self.display, dialog.pid, "OK")
+        self.member_desktop.press(self.member_display, member_dialogs[0].pid, "OK")
         self.assertEqual(self.service.wait_for_end(instance), 0)
         self.assertFalse(os.path.exists(f"/proc/{dialog.pid}"))
 

@@ -21,6 +21,15 @@ from popnote_run import BOX_TIMEOUT, EXIT_TIMEOUT, Box
 MACHINE_STATE_LOGS = "/run/popnote-e2e"
 USER_PROGRAMS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "user_programs.py")
 X11_SOCKETS = "/tmp/.X11-unix"
+SCREEN = ["-screen", "0", "1024x768x24", "-nolisten", "tcp"]
+
+
+def _free_display_number():
+    """A display number that no X server on this machine has taken."""
+    number = 200
+    while os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"{X11_SOCKETS}/X{number}"):
+        number += 1
+    return number
 
 
 @dataclass(frozen=True)
@@ -62,6 +71,8 @@ class UserDesktop:
         self.machine = machine
         self.user = user
         self.displays = []
+        self.servers = {}  # the X server's process of each display, by its name
+        self.accessibility_on_user_bus = False
         self.runtime = f"/run/user/{user.uid}"
         os.mkdir(self.runtime, 0o700)
         os.chown(self.runtime, user.uid, user.gid)
@@ -121,13 +132,37 @@ class UserDesktop:
         read_end, write_end = os.pipe()
         # Without -noreset the server would start afresh whenever its last client left, and
         # drop what is set on its root window, such as the accessibility bus's address.
-        self._start(["Xvfb", "-displayfd", str(write_end), "-auth", server_cookie, "-noreset",
-                     "-screen", "0", "1024x768x24", "-nolisten", "tcp"], self.env(),
-                    pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        server = self._start(["Xvfb", "-displayfd", str(write_end), "-auth", server_cookie,
+                              "-noreset", *SCREEN], self.env(), pass_fds=(write_end,),
+                             stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end, "rb") as display_number:
             display = Display(":" + _read_line(display_number, START_TIMEOUT, "Xvfb"), cookie)
         self._run(["xauth", "-f", cookie, "add", display.name, ".", secret])
+        self.servers[display.name] = server
+        self._start_accessibility(display)
+        self.displays.append(display)
+        return display
+
+    def startx(self, env, put_in_session):
+        """Starts an X display as startx does from a text console: xinit runs the X server
+        (Xvfb here) and a client, `sleep`, with DISPLAY set; the cookie is in the user's
+        ~/.Xauthority. `put_in_session` is called with the process id of xinit's starter
+        before it starts, so that all of them are in the session. `env` is xinit's."""
+        number = _free_display_number()
+        display = Display(f":{number}", os.path.join(self.user.home, ".Xauthority"))
+        secret = self._run(["mcookie"]).strip()
+        self._run(["xauth", "-f", display.cookie, "add", display.name, ".", secret])
+        os.makedirs(X11_SOCKETS, 0o1777, exist_ok=True)
+        starter = self._start(
+            ["/bin/sh", "-c", 'read go && exec "$@"', "startx", "xinit", "/bin/sleep", "infinity",
+             "--", "/usr/bin/Xvfb", display.name, "-auth", display.cookie, "-noreset", *SCREEN],
+            env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        put_in_session(starter.pid)
+        starter.stdin.write(b"go\n")
+        starter.stdin.close()
+        if not wait_for(lambda: os.path.exists(f"{X11_SOCKETS}/X{number}"), START_TIMEOUT):
+            raise RuntimeError(f"xinit started no X server on {display.name}")
         self._start_accessibility(display)
         self.displays.append(display)
         return display
@@ -135,16 +170,27 @@ class UserDesktop:
     def _start_accessibility(self, display):
         # GTK programs on the display find the accessibility bus through the root window's
         # AT_SPI_BUS, so each display has its own. Its launcher also owns org.a11y.Bus on a
-        # session bus, which only one can: the first display's on the user's bus, as on a
+        # session bus, which only one can: the first one's on the user's bus, as on a
         # desktop, each further one's on a bus of its own.
         env = self.env(display)
-        if self.displays:
+        if self.accessibility_on_user_bus:
             env["DBUS_SESSION_BUS_ADDRESS"] = self._start_bus(f"unix:dir={self.runtime}")
-        self._start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env,
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._start_launcher(env)
         if not wait_for(lambda: "AT_SPI_BUS(" in self._run(
                 ["xprop", "-root", "AT_SPI_BUS"], self.env(display)), START_TIMEOUT):
             raise RuntimeError(f"no accessibility bus on {display.name}")
+
+    def _start_launcher(self, env):
+        self._start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if env["DBUS_SESSION_BUS_ADDRESS"] == self.bus_address:
+            self.accessibility_on_user_bus = True
+
+    def start_wayland_accessibility(self):
+        """The accessibility bus of the user's programs on Wayland displays, which GTK asks
+        the user's bus for (found through XDG_RUNTIME_DIR alone)."""
+        if not self.accessibility_on_user_bus:
+            self._start_launcher(self.env())
 
     def serve_manager(self, environment):
         """Starts a stand-in for the user's systemd manager on the user's bus whose
@@ -156,17 +202,32 @@ class UserDesktop:
         if _read_line(manager.stdout, START_TIMEOUT, "the manager's stand-in") != "ready":
             raise RuntimeError("the manager's stand-in did not take its name")
 
-    def _user_program(self, display, arguments, timeout=EXIT_TIMEOUT):
-        return self._run([sys.executable, "-", *arguments], self.env(display),
-                         input=_user_programs(), timeout=timeout)
+    def _user_program(self, env, arguments, timeout=EXIT_TIMEOUT):
+        return self._run([sys.executable, "-", *arguments], env, input=_user_programs(),
+                         timeout=timeout)
 
     def dialogs(self, display, wait_for_count=1, timeout=BOX_TIMEOUT):
-        """The dialogs on `display`, once there are `wait_for_count` of them, or all there
+        """The dialogs on X `display`, once there are `wait_for_count` of them, or all there
         are after `timeout` seconds."""
+        return self.dialogs_on_x(self.env(display), wait_for_count, timeout)
+
+    def dialogs_on_x(self, env, wait_for_count=1, timeout=BOX_TIMEOUT):
+        """The same of the X display that `env`, the user's programs' environment, names."""
+        return self._dialogs(env, "dialogs", wait_for_count, timeout)
+
+    def wayland_dialogs(self, env, wait_for_count=1, timeout=BOX_TIMEOUT):
+        """The same of the dialogs shown on Wayland, by the user's programs of `env`."""
+        return self._dialogs(env, "wayland-dialogs", wait_for_count, timeout)
+
+    def _dialogs(self, env, command, wait_for_count, timeout):
         found = json.loads(self._user_program(
-            display, ["dialogs", str(wait_for_count), str(timeout)], timeout + EXIT_TIMEOUT))
+            env, [command, str(wait_for_count), str(timeout)], timeout + EXIT_TIMEOUT))
         return [Dialog(entry.pop("pid"), Box(**entry)) for entry in found]
 
     def press(self, display, pid, button="OK"):
-        """Presses `button` in the dialog of process `pid` on `display`."""
-        self._user_program(display, ["press", str(pid), button])
+        """Presses `button` in the dialog of process `pid` on X `display`."""
+        self.press_in(self.env(display), pid, button)
+
+    def press_in(self, env, pid, button="OK"):
+        """Presses `button` in the dialog of process `pid`, as a program of `env`."""
+        self._user_program(env, ["press", str(pid), button])

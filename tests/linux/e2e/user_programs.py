@@ -5,8 +5,11 @@ environment), with this file as the program on standard input:
                              org.freedesktop.systemd1 and serves, at /org/freedesktop/systemd1,
                              the Manager's Environment property (the ENTRYs, such as
                              DISPLAY=:5); prints "ready" once it owns the name
-    dialogs COUNT TIMEOUT    prints, as JSON, the dialogs on the display once there are COUNT
-                             of them, or all there are after TIMEOUT seconds
+    dialogs COUNT TIMEOUT    prints, as JSON, the dialogs on the X display once there are
+                             COUNT of them, or all there are after TIMEOUT seconds
+    wayland-dialogs COUNT TIMEOUT
+                             the same of the dialogs shown on Wayland, which no X tool sees:
+                             the caption is the label shown above the text, if any
     press PID BUTTON         presses BUTTON in the dialog of process PID
 """
 
@@ -103,11 +106,36 @@ def _read_dialog(pid, application):
     }
 
 
-def _dialogs():
+def _read_wayland_dialog(pid, application):
+    """The dialog of process `pid` as popnote_run.Box's fields, from what it shows: a
+    window's title that the compositor would draw is not there, and GTK keeps one hidden
+    title label of its own beside a caption that the dialog draws."""
+    import pyatspi  # loaded by _applications()
+    dialog = application.getChildAtIndex(0)
+    if not dialog.getState().contains(pyatspi.STATE_SHOWING):
+        return None
+    shown = [child for child in _descendants(dialog)
+             if child.getState().contains(pyatspi.STATE_SHOWING)]
+    labels = [child.queryText().getText(0, -1) for child in shown
+              if child.getRoleName() == "label"]
+    labels = [label for label in labels if label]
+    icons = [child.name for child in shown if child.getRoleName() == "icon"]
+    return {
+        "pid": pid,
+        "title": "".join(labels[:-1]),
+        "accessible_name": dialog.name,
+        "icon": icons[0] if icons else "",
+        "text": labels[-1] if labels else "",
+        "buttons": [child.name for child in shown if child.getRoleName() == "push button"],
+        "window_state": "",
+    }
+
+
+def _dialogs(read):
     found = []
     for pid, application in _applications():
         try:
-            dialog = _read_dialog(pid, application)
+            dialog = read(pid, application)
         except Exception:  # a dialog that closed while being read
             continue
         if dialog:
@@ -115,12 +143,12 @@ def _dialogs():
     return found
 
 
-def list_dialogs(count, timeout):
+def list_dialogs(read, count, timeout):
     deadline = time.monotonic() + timeout
-    found = _dialogs()
+    found = _dialogs(read)
     while len(found) < count and time.monotonic() < deadline:
         time.sleep(POLL_INTERVAL)
-        found = _dialogs()
+        found = _dialogs(read)
     print(json.dumps(found))
 
 
@@ -139,7 +167,9 @@ def main(command, *arguments):
     if command == "serve-manager":
         serve_manager(list(arguments))
     elif command == "dialogs":
-        list_dialogs(int(arguments[0]), float(arguments[1]))
+        list_dialogs(_read_dialog, int(arguments[0]), float(arguments[1]))
+    elif command == "wayland-dialogs":
+        list_dialogs(_read_wayland_dialog, int(arguments[0]), float(arguments[1]))
     elif command == "press":
         press(int(arguments[0]), arguments[1])
     else:

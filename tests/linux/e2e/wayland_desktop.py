@@ -1,0 +1,185 @@
+"""Wayland compositors run as a test user, headless, with what a test needs to see and
+drive them as that user does:
+
+- Sway: sway (wlroots), which offers the overlay layer (layer-shell), with or without
+  XWayland; a fullscreen terminal over everything (foot); screenshots (grim) read back by
+  OCR (tesseract); keys pressed on its virtual keyboard (wtype).
+- Weston: weston, which offers no layer-shell, as a window on one of the user's X displays
+  (its X11 backend gives it a keyboard, which its headless one lacks), with or without
+  XWayland; keys pressed on that X display reach its focused window.
+
+Both run inside a LoginMachine, which ends them with itself, in the user's runtime folder,
+with the user's session bus and an accessibility bus on it, through which the user's GTK
+programs are read back (UserDesktop.wayland_dialogs).
+"""
+
+import glob
+import json
+import os
+import subprocess
+
+from desktop_session import START_TIMEOUT, wait_for
+from popnote_run import EXIT_TIMEOUT
+
+# Screenshots are read back enlarged four times, in grey, as scattered text: tesseract
+# misses text on the dark screen at its own size, and now and then a word at twice it.
+OCR_COMMAND = "pngtopnm | ppmtopgm | pnmscale 4 | tesseract stdin stdout --psm 11"
+# A key pressed on sway's virtual keyboard: wtype's keymap must reach GTK before the key,
+# and GTK 3 ignores the highest keycode of a keymap, which a keymap of one key has only.
+KEY_DELAY_MS = 400
+
+
+def _x_display_of(pid):
+    """The X display whose lock file names process `pid`, as ":N"; None if none does."""
+    for lock in glob.glob("/tmp/.X*-lock"):
+        try:
+            with open(lock, "rb") as content:
+                owner = int(content.read().strip(b" \0\n") or 0)
+        except (OSError, ValueError):
+            continue
+        if owner == pid:
+            return ":" + os.path.basename(lock)[len(".X"):-len("-lock")]
+    return None
+
+
+def _new_wayland_socket(runtime, before):
+    made = set(glob.glob(os.path.join(runtime, "wayland-*[0-9]"))) - before
+    return os.path.basename(made.pop()) if made else None
+
+
+class Compositor:
+    """A compositor of `user`'s: `wayland_display` is its socket's name in the user's
+    runtime folder, `x_display` its XWayland's display (None without XWayland)."""
+
+    def __init__(self, machine, user):
+        self.machine = machine
+        self.user = user
+        self.desktop = machine.desktop(user)
+        self.desktop.start_wayland_accessibility()
+        self.process = None
+        self.wayland_display = None
+        self.x_display = None
+
+    def env(self, **more):
+        """The environment of the user's programs on this desktop."""
+        env = self.desktop.env()
+        env["WAYLAND_DISPLAY"] = self.wayland_display
+        if self.x_display:
+            env["DISPLAY"] = self.x_display
+        env.update(more)
+        return env
+
+    def _start_compositor(self, command, env, xwayland):
+        before = set(glob.glob(os.path.join(self.desktop.runtime, "wayland-*[0-9]")))
+        self.process = self.machine.start(command, user=self.user, env=env,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wayland_display = wait_for(
+            lambda: _new_wayland_socket(self.desktop.runtime, before), START_TIMEOUT)
+        if not self.wayland_display:
+            raise RuntimeError(f"{command[0]} made no Wayland socket")
+        if xwayland:
+            # The compositor opens XWayland's sockets itself and starts it on demand.
+            self.x_display = wait_for(lambda: _x_display_of(self.process.pid), START_TIMEOUT)
+            if not self.x_display:
+                raise RuntimeError(f"{command[0]} started no XWayland")
+
+    def start_client(self, command, env=None, **options):
+        """Starts `command` as the user on this desktop."""
+        return self.machine.start(command, user=self.user, env=env or self.env(), **options)
+
+    def dialogs(self, wait_for_count=1):
+        return self.desktop.wayland_dialogs(self.env(), wait_for_count)
+
+    def press_button(self, pid, button):
+        self.desktop.press_in(self.env(), pid, button)
+
+    def _run(self, command, **options):
+        return subprocess.run(command, env=self.env(), user=self.user.uid, group=self.user.gid,
+                              cwd=self.user.home, capture_output=True, timeout=EXIT_TIMEOUT,
+                              check=True, **options).stdout
+
+
+class Sway(Compositor):
+    def __init__(self, machine, user, xwayland):
+        super().__init__(machine, user)
+        config = os.path.join(self.desktop.runtime, f"sway-{len(machine.processes)}.conf")
+        with open(config, "w") as file:
+            file.write("output HEADLESS-1 resolution 1024x768\n"
+                       f"xwayland {'enable' if xwayland else 'disable'}\n")
+        env = dict(self.desktop.env(), WLR_BACKENDS="headless", WLR_RENDERER="pixman",
+                   WLR_LIBINPUT_NO_DEVICES="1")
+        self._start_compositor(["sway", "-c", config], env, xwayland)
+        self.ipc = wait_for(lambda: glob.glob(os.path.join(
+            self.desktop.runtime, f"sway-ipc.{user.uid}.{self.process.pid}.sock")), START_TIMEOUT)
+        if not self.ipc:
+            raise RuntimeError("sway made no IPC socket")
+
+    def env(self, **more):
+        return super().env(SWAYSOCK=self.ipc[0], **more) if getattr(self, "ipc", None) \
+            else super().env(**more)
+
+    def tree(self):
+        return json.loads(self._run(["swaymsg", "-t", "get_tree"]))
+
+    def windows(self):
+        """sway's windows (layer surfaces are none), each with its fields, in tree order."""
+        found = []
+
+        def walk(node):
+            if node.get("pid"):
+                found.append(node)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+
+        walk(self.tree())
+        return found
+
+    def start_fullscreen_terminal(self, settings=None):
+        """A terminal over the whole screen, focused, as a video or a game would be; its
+        environment has `settings` (such as LANG) beside those of this desktop."""
+        terminal = self.start_client(["foot", "--fullscreen", "sleep", "infinity"],
+                                     env=self.env(**(settings or {})),
+                                     stderr=subprocess.DEVNULL)
+        if not wait_for(lambda: [window for window in self.windows()
+                                 if window["pid"] == terminal.pid and window["focused"]
+                                 and window["fullscreen_mode"] == 1], START_TIMEOUT):
+            raise RuntimeError("foot did not come up fullscreen and focused")
+        return terminal
+
+    def text_on_screen(self):
+        """The text that OCR reads on a screenshot of the whole output."""
+        picture = self._run(["grim", "-"])
+        return subprocess.run(["/bin/sh", "-c", OCR_COMMAND], input=picture,
+                              capture_output=True, check=True, timeout=EXIT_TIMEOUT * 2) \
+            .stdout.decode(errors="replace")
+
+    def press_key(self, key):
+        """Presses and releases `key` (an XKB name, such as Return) on sway's keyboard, to
+        whatever has the focus."""
+        self._run(["wtype", "-s", str(KEY_DELAY_MS), "-k", key, "-k", "Shift_L", "-s", "200"])
+
+
+class Weston(Compositor):
+    def __init__(self, machine, user, xwayland):
+        super().__init__(machine, user)
+        self.host = self.desktop.add_display()
+        command = ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=1024",
+                   "--height=768", "--idle-time=0"]
+        if xwayland:
+            command.append("--xwayland")
+        self._start_compositor(command, self.desktop.env(self.host), xwayland)
+        window = wait_for(lambda: self._host_run(
+            ["xdotool", "search", "--class", "weston"]).split(), START_TIMEOUT)[0]
+        # Once, ahead of any key: weston takes the focus of its window as a new keyboard
+        # entering, which a key pressed at the same time may overtake.
+        self._host_run(["xdotool", "windowfocus", "--sync", window])
+
+    def _host_run(self, command):
+        return subprocess.run(command, env=self.desktop.env(self.host), user=self.user.uid,
+                              group=self.user.gid, capture_output=True, text=True,
+                              timeout=EXIT_TIMEOUT).stdout
+
+    def press_key(self, key):
+        """Presses `key` on the host display's keyboard, in weston's focused window, which
+        hands it to its focused client."""
+        self._host_run(["xdotool", "key", key])
