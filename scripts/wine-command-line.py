@@ -4,7 +4,7 @@ arguments it was given, as UTF-16LE text for `launch.exe --utf-16`:
     wine-command-line.py ARGUMENT... >LINE_FILE
 
 The line is built as popnote on Linux builds it from its arguments
-(src/linux/argument_line.cc), so that `./run.sh X` and `popnote X` mean the same: the
+(src/linux/posix/argument_line.cc), so that `./run.sh X` and `popnote X` mean the same: the
 arguments follow the program's name, one blank apart, each without its own double quotes
 (a parameter can never hold one), and in double quotes when it holds a blank, tab, line
 break or other control byte. The terminal's bytes are read as UTF-8, as popnote reads

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "service_client.h"
-#include "session_delivery.h"
+#include "service/service_client.h"
+#include "sessions/session_delivery.h"
 
 namespace popnote {
 namespace {

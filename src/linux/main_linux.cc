@@ -6,12 +6,12 @@
 #include <cstdio>
 
 #include "box_elsewhere.h"
+#include "dialog/platform_gtk.h"
 #include "help_and_version.h"
-#include "platform_gtk.h"
-#include "platform_terminal.h"
 #include "popup.h"
-#include "session_box.h"
-#include "socket_service.h"
+#include "service/socket_service.h"
+#include "sessions/session_box.h"
+#include "terminal/platform_terminal.h"
 
 namespace {
 

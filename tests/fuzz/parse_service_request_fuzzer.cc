@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "argument_line.h"
 #include "fuzz_support.h"
-#include "service_protocol.h"
+#include "posix/argument_line.h"
+#include "service/service_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace popnote;

@@ -4,7 +4,7 @@
 #define POPNOTE_TESTS_LINUX_LINUX_FAKE_PLATFORM_H_
 
 #include "fake_platform.h"
-#include "utf8_stepping.h"
+#include "posix/utf8_stepping.h"
 
 namespace popnote {
 

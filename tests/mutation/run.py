@@ -66,14 +66,18 @@ PARTS = {
 # and puts the dialog on its overlay layer, delivers to the login sessions and serves the
 # socket.
 END_TO_END_FILES = {
-    "linux/box_elsewhere.cc", "linux/layer_surface.cc", "linux/manager_environment.cc",
-    "linux/platform_posix.cc", "linux/platform_terminal.cc", "linux/served_displays.cc",
-    "linux/service_client.cc", "linux/session_box.cc", "linux/session_delivery.cc",
-    "linux/session_records.cc", "linux/socket_service.cc", "linux/wayland_offer.cc",
+    "linux/box_elsewhere.cc",
+    "linux/posix/platform_posix.cc",
+    "linux/dialog/layer_surface.cc", "linux/dialog/wayland_offer.cc",
+    "linux/terminal/platform_terminal.cc",
+    "linux/sessions/manager_environment.cc", "linux/sessions/served_displays.cc",
+    "linux/sessions/session_box.cc", "linux/sessions/session_delivery.cc",
+    "linux/sessions/session_records.cc",
+    "linux/service/service_client.cc", "linux/service/socket_service.cc",
 }
 
 # The files that only systemd as the init calls on: moving a box into its user's slice.
-BOOTED_FILES = {"linux/user_scope.cc"}
+BOOTED_FILES = {"linux/sessions/user_scope.cc"}
 
 # A mutant that loops runs into this limit; it is the baseline's time times this factor,
 # but never less than the floor, so that a loaded machine does not turn a pass into a

@@ -1,0 +1,111 @@
+#include "dialog/platform_gtk.h"
+
+#include <gtk/gtk.h>
+
+#include "dialog/dialog_backend.h"
+#include "dialog/layer_surface.h"
+#include "dialog/line_ends.h"
+#include "dialog/wayland_offer.h"
+
+namespace popnote {
+namespace {
+
+constexpr uint32_t kIconMask = 0xF0;
+constexpr uint32_t kTopmost = 0x00040000;  // MB_TOPMOST: the popup has it, the failure report not
+
+// The kind of message for the style's icon group, with the icon that shows it.
+struct MessageKind {
+  GtkMessageType type;
+  const char* icon_name;  // null for no icon
+};
+
+MessageKind KindOf(uint32_t style) {
+  switch (style & kIconMask) {
+    case 0x10:
+      return {GTK_MESSAGE_ERROR, "dialog-error"};
+    case 0x20:
+      return {GTK_MESSAGE_QUESTION, "dialog-question"};
+    case 0x30:
+      return {GTK_MESSAGE_WARNING, "dialog-warning"};
+    case 0x40:
+      return {GTK_MESSAGE_INFO, "dialog-information"};
+    default:
+      return {GTK_MESSAGE_OTHER, nullptr};
+  }
+}
+
+// A message dialog names its kind but shows no icon unless it is given one; the call
+// that gives it one is marked deprecated, yet it is the dialog's own place for it.
+void ShowIcon(GtkWidget* dialog, const char* icon_name) {
+  if (icon_name == nullptr) return;
+  GtkWidget* image = gtk_image_new_from_icon_name(icon_name, GTK_ICON_SIZE_DIALOG);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gtk_widget_show(image);
+}
+
+gboolean CallWhenMapped(GtkWidget*, GdkEvent*, gpointer shown) {
+  reinterpret_cast<void (*)()>(shown)();
+  return FALSE;
+}
+
+}  // namespace
+
+bool GtkPlatform::OpenDisplay() {
+  if (!display_open_) display_open_ = OpenFirstBackend();
+  return *display_open_;
+}
+
+bool GtkPlatform::OpenFirstBackend() {
+  for (const DialogBackend backend : BackendsToTry(AskWaylandCompositor())) {
+    // GTK opens its display again after a failed try, with the backends allowed then.
+    gdk_set_allowed_backends(backend == DialogBackend::kX11 ? "x11" : "wayland");
+    if (gtk_init_check(nullptr, nullptr)) {
+      on_overlay_layer_ = backend == DialogBackend::kLayerShell;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Without a display there is no bell to ring. On Wayland GTK asks the compositor to ring
+// it, which only those with GTK's own protocol (GNOME's) can be asked.
+void GtkPlatform::Beep() {
+  if (!OpenDisplay()) return;
+  GdkDisplay* display = gdk_display_get_default();
+  gdk_display_beep(display);
+  gdk_display_flush(display);
+}
+
+void GtkPlatform::ShowMessageBox(const char* text, const char* caption, uint32_t style) {
+  // GTK takes UTF-8 only: a byte that starts no character is shown as a replacement mark.
+  gchar* valid_text = g_utf8_make_valid(text, -1);
+  UseLinuxLineEnds(valid_text);
+  if (!OpenDisplay()) {
+    unshown_box_.reset(valid_text);
+    return;
+  }
+  // The text goes in as an argument of "%s", so it is shown as written, never as markup.
+  const MessageKind kind = KindOf(style);
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kind.type, GTK_BUTTONS_OK,
+                                             "%s", valid_text);
+  g_free(valid_text);
+  ShowIcon(dialog, kind.icon_name);
+  gtk_window_set_title(GTK_WINDOW(dialog), caption);
+  // Kept above by the X window manager, or on the overlay layer of a Wayland compositor
+  // that has one; the failure report is an ordinary window either way.
+  const bool topmost = (style & kTopmost) != 0;
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), topmost);
+  if (topmost && on_overlay_layer_) PutOnOverlayLayer(GTK_WINDOW(dialog), caption);
+  if (when_shown_ != nullptr) {
+    g_signal_connect(dialog, "map-event", G_CALLBACK(CallWhenMapped),
+                     reinterpret_cast<gpointer>(when_shown_));
+  }
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  // Lets the display take the window down before the program goes on or ends.
+  while (gtk_events_pending()) gtk_main_iteration();
+}
+
+}  // namespace popnote

@@ -1,0 +1,46 @@
+// The platform on a Linux desktop: the box is a GTK 3 message dialog, on the overlay layer
+// of a Wayland compositor that offers one, else on the X display (XWayland's on a Wayland
+// desktop), else an ordinary Wayland window (dialog_backend.h). When no display can be
+// opened, the box's text is kept for the caller to take elsewhere.
+#ifndef POPNOTE_PLATFORM_GTK_H_
+#define POPNOTE_PLATFORM_GTK_H_
+
+#include <glib.h>
+
+#include <memory>
+#include <optional>
+
+#include "posix/platform_posix.h"
+
+namespace popnote {
+
+class GtkPlatform : public PosixPlatform {
+ public:
+  using PosixPlatform::PosixPlatform;
+
+  void Beep() override;
+  void ShowMessageBox(const char* text, const char* caption, uint32_t style) override;
+
+  // Called once the dialog's window is on the screen.
+  void WhenShown(void (*shown)()) { when_shown_ = shown; }
+
+  // The text of the box that could not be shown for want of a display (valid UTF-8, lines
+  // ended by LF); null when every box was shown.
+  const char* UnshownBox() const { return unshown_box_.get(); }
+
+ private:
+  // The display is opened at the first beep or box, so that a run with nothing to show
+  // needs none. False when none can be opened.
+  bool OpenDisplay();
+  // The first of the backends to try whose display opens; false when none does.
+  bool OpenFirstBackend();
+
+  std::optional<bool> display_open_;
+  bool on_overlay_layer_ = false;
+  void (*when_shown_)() = nullptr;
+  std::unique_ptr<gchar, decltype(&g_free)> unshown_box_{nullptr, &g_free};
+};
+
+}  // namespace popnote
+
+#endif  // POPNOTE_PLATFORM_GTK_H_

@@ -1,0 +1,240 @@
+#include "sessions/session_delivery.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <set>
+
+#include "posix/monotonic_clock.h"
+#include "sessions/become_user.h"
+#include "sessions/manager_environment.h"
+#include "sessions/served_displays.h"
+#include "sessions/session_box.h"
+#include "sessions/session_records.h"
+#include "sessions/user_environment.h"
+#include "sessions/user_scope.h"
+
+namespace popnote {
+namespace {
+
+// How long the boxes may take to come up: a dialog on a slow or busy display. A terminal's
+// popnote gives up by itself sooner (platform_terminal.cc).
+constexpr int64_t kBoxWaitMilliseconds = 30000;
+// The descriptors of a child are moved up here before they take their places, so that
+// none is overwritten by another on the way.
+constexpr int kFirstFreeDescriptor = 10;
+// The mask that login.defs gives a login's processes by default.
+constexpr mode_t kLoginFileModeMask = 022;
+
+void SayWhyNot(const LoginSession& session, const char* user, const char* why) {
+  std::fprintf(stderr, "popnote: login session %s of %s: %s\n", session.id.c_str(), user, why);
+}
+
+[[noreturn]] void GiveUp(const LoginSession& session, const Account& account, const char* why) {
+  SayWhyNot(session, account.name.c_str(), why);
+  _exit(1);
+}
+
+// The session's terminal, opened as its user; -1 when it cannot be, or is no terminal.
+int OpenTerminal(const std::string& tty) {
+  const std::string device = TerminalDevice(tty);
+  if (device.empty()) return -1;
+  const int terminal = open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (terminal >= 0 && !isatty(terminal)) {
+    close(terminal);
+    return -1;
+  }
+  return terminal;
+}
+
+std::string RuntimeFolder(uid_t uid) {
+  const std::string folder = "/run/user/" + std::to_string(uid);
+  return access(folder.c_str(), X_OK) == 0 ? folder : std::string();
+}
+
+// The file of the running program, as the system names it.
+std::string ThisProgram() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
+std::vector<char*> ZeroEnded(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Puts the descriptors at 0, 1 and 3, and has every other but standard error closed when
+// the program starts again.
+bool TakePlaces(int input, int output, int box_up) {
+  const int high_input = fcntl(input, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
+  const int high_output = fcntl(output, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
+  const int high_box_up = fcntl(box_up, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
+  return high_input >= 0 && high_output >= 0 && high_box_up >= 0 &&
+         dup2(high_input, STDIN_FILENO) >= 0 && dup2(high_output, STDOUT_FILENO) >= 0 &&
+         dup2(high_box_up, kBoxUpDescriptor) >= 0 &&
+         close_range(kBoxUpDescriptor + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
+}
+
+// In the child: becomes the session's user, finds the user's display and settings, and
+// starts the program again in the session's box.
+[[noreturn]] void ShowInSession(const LoginSession& session, bool dialog, const Account& account,
+                                std::vector<Environment> candidates, const SessionDisplays& served,
+                                std::vector<std::string> arguments, const std::string& program,
+                                int box_up) {
+  // The box lives on when the caller's process group is ended, and makes what files it
+  // makes (GTK's accessibility socket, say) as a login's processes do, whatever the
+  // caller's file mode mask.
+  setsid();
+  umask(kLoginFileModeMask);
+  if (!BecomeUser(account)) GiveUp(session, account, "cannot become its user");
+  if (std::optional<Environment> manager = ManagerSettings(account.uid)) {
+    candidates.insert(candidates.begin(), std::move(*manager));
+  }
+  const BoxSettings chosen = ChooseSettings(candidates, session, served, dialog);
+  if (dialog && chosen.displays.Empty()) GiveUp(session, account, "no display is known for it");
+  Environment environment = BoxEnvironment({account.name, account.home}, RuntimeFolder(account.uid),
+                                           chosen.displays, chosen.settings, dialog);
+  const int output = dialog ? open("/dev/null", O_WRONLY | O_CLOEXEC) : OpenTerminal(session.tty);
+  if (output < 0) GiveUp(session, account, "cannot open its terminal");
+  const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (input < 0 || !TakePlaces(input, output, box_up)) {
+    GiveUp(session, account, "cannot start the box");
+  }
+  arguments.insert(arguments.begin(), "popnote");
+  const std::vector<char*> argument_pointers = ZeroEnded(arguments);
+  const std::vector<char*> environment_pointers = ZeroEnded(environment);
+  // Started by its file's name, the program is known by it (ps, pgrep); the link to the
+  // running file is there for a file that an update has replaced.
+  execve(program.c_str(), argument_pointers.data(), environment_pointers.data());
+  execve("/proc/self/exe", argument_pointers.data(), environment_pointers.data());
+  GiveUp(session, account, "cannot start the box");
+}
+
+// The child that shows a session's box, and the reading end of the pipe on which it says
+// the box is up.
+struct StartedBox {
+  pid_t pid;
+  int box_up;
+};
+
+// Starts the child that shows the session's box; nothing when none could be started.
+std::optional<StartedBox> StartBox(const LoginSession& session, bool dialog, const Account& account,
+                                   const std::vector<Environment>& candidates,
+                                   const SessionDisplays& served,
+                                   const std::vector<std::string>& arguments,
+                                   const std::string& program) {
+  int box_up[2];
+  if (pipe2(box_up, O_CLOEXEC) != 0) return std::nullopt;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(box_up[0]);
+    ShowInSession(session, dialog, account, candidates, served, arguments, program, box_up[1]);
+  }
+  close(box_up[1]);
+  if (pid < 0) {
+    close(box_up[0]);
+    return std::nullopt;
+  }
+  return StartedBox{pid, box_up[0]};
+}
+
+// Gives the box's process to its user's slice; false when it stays in the caller's unit.
+bool GiveToUser(UserScopes& scopes, pid_t pid, const LoginSession& session,
+                const Account& account) {
+  const std::string description =
+      "popnote's message for login session " + session.id + " of " + account.name;
+  std::string why_not;
+  if (scopes.Adopt(pid, account.uid, description, why_not)) return true;
+  SayWhyNot(session, account.name.c_str(),
+            ("its box stays in the caller's unit and ends with it: " + why_not).c_str());
+  return false;
+}
+
+// A box on its way up: the pipe on which it says so, and the number of its session.
+struct PendingBox {
+  int box_up;
+  int session;
+};
+
+// Waits until each box is up or has failed, or the time is over; returns how many sessions
+// got a box up. A child that has failed has ended and closed its pipe without a word.
+int WaitForBoxes(std::vector<PendingBox> pending) {
+  const int64_t deadline = MillisecondsNow() + kBoxWaitMilliseconds;
+  std::set<int> reached;
+  while (!pending.empty()) {
+    const int64_t left = deadline - MillisecondsNow();
+    if (left <= 0) break;
+    std::vector<pollfd> waiting;
+    for (const PendingBox& box : pending) waiting.push_back({box.box_up, POLLIN, 0});
+    if (poll(waiting.data(), waiting.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
+    std::vector<PendingBox> still_pending;
+    for (size_t index = 0; index < waiting.size(); ++index) {
+      char byte = 0;
+      const pollfd& box = waiting[index];
+      const ssize_t count = box.revents != 0 ? read(box.fd, &byte, 1) : -1;
+      if (box.revents == 0 || (count < 0 && errno == EINTR)) {
+        still_pending.push_back(pending[index]);
+        continue;
+      }
+      if (count == 1) reached.insert(pending[index].session);
+      close(box.fd);
+    }
+    pending.swap(still_pending);
+  }
+  for (const PendingBox& box : pending) close(box.box_up);
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  return static_cast<int>(reached.size());
+}
+
+}  // namespace
+
+DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
+  DeliveryResult result;
+  std::vector<PendingBox> pending;
+  const SessionProcesses processes = ReadSessionProcesses();
+  const std::string program = ThisProgram();
+  const std::unique_ptr<UserScopes> scopes = UserScopes::OfThisSystem();
+  for (const LoginSession& session : ReadLoginSessions()) {
+    const SessionDisplays served = ServedDisplays(session, processes);
+    const Delivery delivery = DeliveryTo(session, served);
+    if (!delivery.dialog && !delivery.terminal) continue;
+    ++result.sessions;
+    const std::optional<Account> account = LookUpAccount(session.uid);
+    if (!account) {
+      SayWhyNot(session, std::to_string(session.uid).c_str(), "its user has no account");
+      continue;
+    }
+    const std::vector<Environment> candidates = ProcessSettings(session, processes);
+    // A console's desktop covers its terminal: such a session gets both.
+    for (const bool dialog : {false, true}) {
+      if (!(dialog ? delivery.dialog : delivery.terminal)) continue;
+      if (dialog && session.uid == 0) {
+        SayWhyNot(session, "root", "GTK never runs as root, so root's desktop gets no dialog");
+        continue;
+      }
+      const std::optional<StartedBox> box =
+          StartBox(session, dialog, *account, candidates, served, arguments, program);
+      if (!box) {
+        SayWhyNot(session, account->name.c_str(), "cannot start the box");
+        continue;
+      }
+      if (!scopes || !GiveToUser(*scopes, box->pid, session, *account)) ++result.with_caller;
+      pending.push_back({box->box_up, result.sessions});
+    }
+  }
+  result.reached = WaitForBoxes(std::move(pending));
+  return result;
+}
+
+}  // namespace popnote
