@@ -12,7 +12,6 @@ import glob
 import os
 import re
 import shlex
-import time
 import unittest
 
 from booted_system import (BASE_PACKAGES, PACKAGES, BootedSystem, package_dependencies,
