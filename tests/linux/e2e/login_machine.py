@@ -251,6 +251,11 @@ class LoginMachine(StartedInWith):
         self.processes.append(process)
         return process
 
+    def end(self, process):
+        """Ends `process`, started with start(), and what it started."""
+        _end_processes([process])
+        self.processes.remove(process)
+
     def desktop(self, user):
         """The user's desktop: runtime folder and session bus, made on first use; its
         displays are added with add_display()."""

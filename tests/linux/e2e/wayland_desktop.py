@@ -14,6 +14,7 @@ programs are read back (UserDesktop.wayland_dialogs).
 """
 
 import glob
+import itertools
 import json
 import os
 import subprocess
@@ -27,6 +28,8 @@ OCR_COMMAND = "pngtopnm | ppmtopgm | pnmscale 4 | tesseract stdin stdout --psm 1
 # A key pressed on sway's virtual keyboard: wtype's keymap must reach GTK before the key,
 # and GTK 3 ignores the highest keycode of a keymap, which a keymap of one key has only.
 KEY_DELAY_MS = 400
+WESTON_ATTEMPTS = 2
+_weston_count = itertools.count(1)
 
 
 def _x_display_of(pid):
@@ -40,6 +43,22 @@ def _x_display_of(pid):
         if owner == pid:
             return ":" + os.path.basename(lock)[len(".X"):-len("-lock")]
     return None
+
+
+class CompositorFailed(RuntimeError):
+    pass
+
+
+def _tail(path, size=2000):
+    try:
+        with open(path, errors="replace") as text:
+            return text.read()[-size:]
+    except OSError as error:
+        return str(error)
+
+
+def _socket_made(runtime, name):
+    return name if os.path.exists(os.path.join(runtime, name)) else None
 
 
 def _new_wayland_socket(runtime, before):
@@ -69,19 +88,27 @@ class Compositor:
         env.update(more)
         return env
 
-    def _start_compositor(self, command, env, xwayland):
+    def _start_compositor(self, command, env, xwayland, socket=None):
+        """Starts the compositor, whose Wayland socket is `socket` when it is told its name,
+        else the first new one in the runtime folder."""
         before = set(glob.glob(os.path.join(self.desktop.runtime, "wayland-*[0-9]")))
         self.process = self.machine.start(command, user=self.user, env=env,
                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.wayland_display = wait_for(
-            lambda: _new_wayland_socket(self.desktop.runtime, before), START_TIMEOUT)
+        self.wayland_display = self._wait_while_running(
+            lambda: _socket_made(self.desktop.runtime, socket) if socket
+            else _new_wayland_socket(self.desktop.runtime, before))
         if not self.wayland_display:
-            raise RuntimeError(f"{command[0]} made no Wayland socket")
+            raise CompositorFailed(f"{command[0]} made no Wayland socket")
         if xwayland:
             # The compositor opens XWayland's sockets itself and starts it on demand.
-            self.x_display = wait_for(lambda: _x_display_of(self.process.pid), START_TIMEOUT)
+            self.x_display = self._wait_while_running(lambda: _x_display_of(self.process.pid))
             if not self.x_display:
-                raise RuntimeError(f"{command[0]} started no XWayland")
+                raise CompositorFailed(f"{command[0]} started no XWayland")
+
+    def _wait_while_running(self, condition):
+        """The value of `condition` once true; None when the compositor ends first."""
+        value = wait_for(lambda: condition() or self.process.poll() is not None, START_TIMEOUT)
+        return value if value is not True else None
 
     def start_client(self, command, env=None, **options):
         """Starts `command` as the user on this desktop."""
@@ -163,16 +190,34 @@ class Weston(Compositor):
     def __init__(self, machine, user, xwayland):
         super().__init__(machine, user)
         self.host = self.desktop.add_display()
-        command = ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=1024",
-                   "--height=768", "--idle-time=0"]
-        if xwayland:
-            command.append("--xwayland")
-        self._start_compositor(command, self.desktop.env(self.host), xwayland)
+        self._start_weston(xwayland)
         window = wait_for(lambda: self._host_run(
             ["xdotool", "search", "--class", "weston"]).split(), START_TIMEOUT)[0]
         # Once, ahead of any key: weston takes the focus of its window as a new keyboard
         # entering, which a key pressed at the same time may overtake.
         self._host_run(["xdotool", "windowfocus", "--sync", window])
+
+    def _start_weston(self, xwayland):
+        # weston takes the first X display number whose lock file it can make, and crashes
+        # when it then cannot bind that display's socket, which an X server starting at the
+        # same time (as in tests run side by side) may hold for a moment; a second weston
+        # takes its number afresh. Each is given a socket name of its own, since the next
+        # would take over the name a crashed one leaves behind.
+        for attempt in range(1, WESTON_ATTEMPTS + 1):
+            name = f"weston-{next(_weston_count)}"
+            log = os.path.join(self.desktop.runtime, f"{name}.log")
+            command = ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=1024",
+                       "--height=768", "--idle-time=0", f"--socket={name}", f"--log={log}"]
+            if xwayland:
+                command.append("--xwayland")
+            try:
+                self._start_compositor(command, self.desktop.env(self.host), xwayland, name)
+                return
+            except CompositorFailed as failure:
+                self.machine.end(self.process)
+                if attempt == WESTON_ATTEMPTS:
+                    raise CompositorFailed(f"{failure}; its log ends:\n{_tail(log)}") \
+                        from failure
 
     def _host_run(self, command):
         return subprocess.run(command, env=self.desktop.env(self.host), user=self.user.uid,
