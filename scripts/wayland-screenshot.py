@@ -32,7 +32,7 @@ def main():
         if not sway.dialogs():
             raise RuntimeError("the dialog did not come up")
         with open(picture, "wb") as file:
-            file.write(sway._run(["grim", "-"]))
+            file.write(sway.screenshot())
         sway.press_key("Return")
         popnote.wait(timeout=TIMEOUT)
     print(picture)

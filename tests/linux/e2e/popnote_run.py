@@ -32,6 +32,13 @@ class Box:
     window_state: str  # _NET_WM_STATE as xprop prints it
 
 
+def message_of(box):
+    """The text under the timestamp line and the empty line."""
+    _, separator, message = box.text.partition("\n\n")
+    assert separator, f"no empty line in {box.text!r}"
+    return message
+
+
 @dataclass
 class Run:
     exit_code: int

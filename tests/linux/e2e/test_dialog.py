@@ -8,18 +8,11 @@ import sys
 import unittest
 
 from e2e_setup import CLOSE_WINDOW, POPNOTE, SessionTestCase
-from popnote_run import EXIT_TIMEOUT, run_popnote
+from popnote_run import EXIT_TIMEOUT, message_of, run_popnote
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
                                 os.pardir))
 from typed_arguments import TYPED_ARGUMENTS  # noqa: E402
-
-
-def message_of(box):
-    """The text under the timestamp line and the empty line."""
-    _, separator, message = box.text.partition("\n\n")
-    assert separator, f"no empty line in {box.text!r}"
-    return message
 
 
 class DialogTest(SessionTestCase):

@@ -11,19 +11,12 @@ import threading
 import unittest
 
 from login_machine import LoginMachine
-from popnote_run import BOX_TIMEOUT, EXIT_TIMEOUT
+from popnote_run import BOX_TIMEOUT, EXIT_TIMEOUT, message_of
 from wayland_desktop import Sway, Weston
 
 POPNOTE = os.environ["POPNOTE"]
 BELL_LISTENER = os.environ["POPNOTE_BELL_LISTENER"]
 MESSAGE = "Mains power lost"
-
-
-def message_of(box):
-    """The text under the timestamp line and the empty line."""
-    _, separator, message = box.text.partition("\n\n")
-    assert separator, f"no empty line in {box.text!r}"
-    return message
 
 
 class CompositorTestCase(unittest.TestCase):

@@ -173,9 +173,13 @@ class Sway(Compositor):
             raise RuntimeError("foot did not come up fullscreen and focused")
         return terminal
 
+    def screenshot(self):
+        """The whole output, as PNG."""
+        return self._run(["grim", "-"])
+
     def text_on_screen(self):
         """The text that OCR reads on a screenshot of the whole output."""
-        picture = self._run(["grim", "-"])
+        picture = self.screenshot()
         return subprocess.run(["/bin/sh", "-c", OCR_COMMAND], input=picture,
                               capture_output=True, check=True, timeout=EXIT_TIMEOUT * 2) \
             .stdout.decode(errors="replace")
