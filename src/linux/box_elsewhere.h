@@ -1,6 +1,5 @@
-// Where a box goes when popnote cannot open a display: to the login sessions of the
-// machine, or, when that fails too, with the reason to standard error, which a service's
-// log keeps.
+// Where a box goes when popnote has no display: to the login sessions of the machine, or,
+// when that fails too, with the reason to standard error, which a service's log keeps.
 #ifndef POPNOTE_BOX_ELSEWHERE_H_
 #define POPNOTE_BOX_ELSEWHERE_H_
 
@@ -11,10 +10,6 @@ namespace popnote {
 // why and `text`, the box's text, to standard error. Returns the exit code: 0 when at
 // least one session got the box, else 1.
 int ShowBoxInLoginSessions(int argument_count, const char* const* arguments, const char* text);
-
-// Writes why the box cannot be shown for want of a display, and its `text`, to standard
-// error; returns 1, the exit code of a run that failed.
-int WriteBoxToStandardError(const char* text);
 
 }  // namespace popnote
 

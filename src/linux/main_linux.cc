@@ -1,4 +1,6 @@
-// Popnote's entry point on Linux.
+// popnote's entry point on Linux. The command line, the socket service, the delivery to
+// the login sessions and a terminal's box run here, without GTK; a box on a display is
+// the dialog program's (main_dialog.cc).
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
 
@@ -6,12 +8,13 @@
 #include <cstdio>
 
 #include "box_elsewhere.h"
-#include "dialog/platform_gtk.h"
+#include "dialog_program.h"
 #include "help_and_version.h"
 #include "popup.h"
 #include "service/socket_service.h"
 #include "sessions/session_box.h"
 #include "terminal/platform_terminal.h"
+#include "unshown_box.h"
 
 namespace {
 
@@ -29,6 +32,17 @@ int ShowInTerminal(int argc, char** argv) {
   return exit_code;
 }
 
+// A box without a display: for the login sessions, or, with the failure report, for
+// standard error.
+int ShowElsewhere(int argc, char** argv) {
+  popnote::UnshownBoxPlatform platform(argc, argv);
+  const int exit_code = popnote::RunProgram(platform);
+  const char* box = platform.Box();
+  if (box == nullptr) return exit_code;
+  if (exit_code != 0) return popnote::WriteBoxToStandardError(box);
+  return popnote::ShowBoxInLoginSessions(argc, argv, box);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,16 +55,9 @@ int main(int argc, char** argv) {
   if (sd_listen_fds(1) == 1) return popnote::ServeConnection(SD_LISTEN_FDS_START);
   // The date and time are written in the user's own settings.
   std::setlocale(LC_TIME, "");
-  const popnote::SessionBox box = popnote::SessionBoxOfThisProcess();
-  if (box == popnote::SessionBox::kTerminal) return ShowInTerminal(argc, argv);
-  popnote::GtkPlatform platform(argc, argv);
-  if (box == popnote::SessionBox::kDialog) platform.WhenShown(popnote::ReportBoxUp);
-  const int exit_code = popnote::RunProgram(platform);
-  const char* unshown = platform.UnshownBox();
-  if (unshown == nullptr) return exit_code;
-  // A box shown for a login session, and the failure report, go nowhere else.
-  if (box == popnote::SessionBox::kDialog || exit_code != 0) {
-    return popnote::WriteBoxToStandardError(unshown);
+  if (popnote::SessionBoxOfThisProcess() == popnote::SessionBox::kTerminal) {
+    return ShowInTerminal(argc, argv);
   }
-  return popnote::ShowBoxInLoginSessions(argc, argv, unshown);
+  if (popnote::BoxForDialog()) popnote::StartDialogProgram(argv);
+  return ShowElsewhere(argc, argv);
 }

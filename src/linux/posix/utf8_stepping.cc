@@ -40,4 +40,18 @@ const char* NextUtf8Char(const char* position) {
   return position + rule.length;
 }
 
+std::string ValidUtf8(const char* text) {
+  std::string valid;
+  while (*text != '\0') {
+    const char* next = NextUtf8Char(text);
+    if (next - text == 1 && static_cast<unsigned char>(*text) >= 0x80) {
+      valid += "\xEF\xBF\xBD";
+    } else {
+      valid.append(text, next);
+    }
+    text = next;
+  }
+  return valid;
+}
+
 }  // namespace popnote

@@ -2,6 +2,8 @@
 #ifndef POPNOTE_UTF8_STEPPING_H_
 #define POPNOTE_UTF8_STEPPING_H_
 
+#include <string>
+
 namespace popnote {
 
 // The character after the one at `position`: a whole UTF-8 sequence is one character, and
@@ -9,6 +11,10 @@ namespace popnote {
 // surrogate form, a code point above U+10FFFF, a sequence cut short). `position` itself
 // when it points at the terminating zero.
 const char* NextUtf8Char(const char* position);
+
+// The zero-ended `text` as valid UTF-8: each byte that starts no character (as above)
+// becomes U+FFFD, the replacement character.
+std::string ValidUtf8(const char* text);
 
 }  // namespace popnote
 

@@ -8,15 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "posix/monotonic_clock.h"
+#include "posix/clock.h"
+#include "service/timed_reading.h"
 
 namespace popnote {
 namespace {
-
-// The service answers once every box is up or has failed, which takes at most half a
-// minute; a service that says nothing for longer is not waited for.
-constexpr int64_t kAnswerWaitMilliseconds = 60000;
-constexpr size_t kLongestAnswer = 4096;
 
 ParsedAnswer Failed(std::string description) {
   ParsedAnswer answer;
@@ -55,27 +51,6 @@ bool SendAll(int connection, const std::string& bytes) {
   return true;
 }
 
-// The service's answer line, up to its line end; nothing when it takes too long or says
-// too much. The line end, not the end of the connection, says the answer is whole: systemd
-// keeps its own copy of the connection open as long as the service runs.
-std::string ReadAnswer(int connection) {
-  const int64_t deadline = MillisecondsNow() + kAnswerWaitMilliseconds;
-  std::string received;
-  char buffer[512];
-  for (;;) {
-    const size_t line_end = received.find('\n');
-    if (line_end != std::string::npos) return received.substr(0, line_end + 1);
-    if (received.size() > kLongestAnswer) return {};
-    const int64_t left = deadline - MillisecondsNow();
-    pollfd readable = {connection, POLLIN, 0};
-    if (left <= 0 || poll(&readable, 1, static_cast<int>(left)) == 0) return {};
-    const ssize_t count = read(connection, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return received;
-    received.append(buffer, static_cast<size_t>(count));
-  }
-}
-
 }  // namespace
 
 ParsedAnswer AskService(const std::vector<std::string>& arguments) {
@@ -85,7 +60,7 @@ ParsedAnswer AskService(const std::vector<std::string>& arguments) {
   // A service that refuses the caller answers before it has read the whole request, so
   // its answer is read even when sending failed.
   if (SendAll(connection, RequestFor(arguments))) shutdown(connection, SHUT_WR);
-  const ParsedAnswer answer = ParseAnswer(ReadAnswer(connection));
+  const ParsedAnswer answer = ParseAnswer(ReadAnswerLine(connection, SystemClock()));
   close(connection);
   if (!answer.valid) return Failed("the popnote service did not answer");
   return answer;

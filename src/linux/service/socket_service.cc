@@ -12,16 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "posix/monotonic_clock.h"
+#include "posix/clock.h"
 #include "service/service_protocol.h"
+#include "service/timed_reading.h"
 #include "sessions/become_user.h"
 #include "sessions/session_delivery.h"
 
 namespace popnote {
 namespace {
-
-// A caller has this long to send its whole request.
-constexpr int64_t kRequestWaitMilliseconds = 10000;
 
 struct Caller {
   ucred credentials;
@@ -51,30 +49,6 @@ std::optional<gid_t> ServiceGroup() {
   const group* found = getgrnam(kServiceGroup);
   if (found == nullptr) return std::nullopt;
   return found->gr_gid;
-}
-
-// Reads until the request is whole or cannot be, or the caller's time is over.
-ParsedRequest ReadRequest(int connection) {
-  const int64_t deadline = MillisecondsNow() + kRequestWaitMilliseconds;
-  std::string received;
-  char buffer[4096];
-  for (;;) {
-    ParsedRequest request = ParseRequest(received, false);
-    if (request.status != ParsedRequest::Status::kIncomplete) return request;
-    const int64_t left = deadline - MillisecondsNow();
-    pollfd readable = {connection, POLLIN, 0};
-    if (left <= 0 || poll(&readable, 1, static_cast<int>(left)) == 0) {
-      request.status = ParsedRequest::Status::kMalformed;
-      request.problem = "did not come in time";
-      return request;
-    }
-    const ssize_t count = read(connection, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return ParseRequest(received, true);
-    // No more than a whole request and a read is kept: one longer than the longest is
-    // malformed as soon as its count or its bytes say so.
-    received.append(buffer, static_cast<size_t>(count));
-  }
 }
 
 void Answer(int connection, int exit_code, const std::string& description) {
@@ -110,7 +84,7 @@ int ServeConnection(int connection) {
     Answer(connection, 1, NotAllowed());
     return 0;
   }
-  const ParsedRequest request = ReadRequest(connection);
+  const ParsedRequest request = ReadRequest(connection, SystemClock());
   if (request.status != ParsedRequest::Status::kComplete) {
     std::fprintf(stderr, "popnote: refused: the request %s\n", request.problem.c_str());
     Answer(connection, 1, "the popnote service refused the request, which " + request.problem);

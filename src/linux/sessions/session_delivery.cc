@@ -9,10 +9,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 
-#include "posix/monotonic_clock.h"
+#include "posix/clock.h"
+#include "posix/program_files.h"
 #include "sessions/become_user.h"
 #include "sessions/manager_environment.h"
 #include "sessions/served_displays.h"
@@ -33,12 +35,13 @@ constexpr int kFirstFreeDescriptor = 10;
 // The mask that login.defs gives a login's processes by default.
 constexpr mode_t kLoginFileModeMask = 022;
 
-void SayWhyNot(const LoginSession& session, const char* user, const char* why) {
-  std::fprintf(stderr, "popnote: login session %s of %s: %s\n", session.id.c_str(), user, why);
+void SayWhyNot(const std::string& session, const std::string& user, const std::string& why) {
+  std::fprintf(stderr, "popnote: login session %s of %s: %s\n", session.c_str(), user.c_str(),
+               why.c_str());
 }
 
 [[noreturn]] void GiveUp(const LoginSession& session, const Account& account, const char* why) {
-  SayWhyNot(session, account.name.c_str(), why);
+  SayWhyNot(session.id, account.name, why);
   _exit(1);
 }
 
@@ -59,11 +62,20 @@ std::string RuntimeFolder(uid_t uid) {
   return access(folder.c_str(), X_OK) == 0 ? folder : std::string();
 }
 
-// The file of the running program, as the system names it.
-std::string ThisProgram() {
-  char path[4096];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+// The programs that show a session's box: the dialog program for a desktop, popnote itself
+// for a terminal.
+struct BoxPrograms {
+  std::string dialog;
+  std::string terminal;
+};
+
+BoxPrograms ProgramsOfBoxes() {
+  char dialog[4096];
+  char terminal[4096];
+  const ssize_t length = readlink("/proc/self/exe", terminal, sizeof terminal - 1);
+  terminal[length > 0 ? length : 0] = '\0';
+  if (!DialogProgram(dialog, sizeof dialog)) dialog[0] = '\0';
+  return {dialog, terminal};
 }
 
 std::vector<char*> ZeroEnded(std::vector<std::string>& texts) {
@@ -86,10 +98,10 @@ bool TakePlaces(int input, int output, int box_up) {
 }
 
 // In the child: becomes the session's user, finds the user's display and settings, and
-// starts the program again in the session's box.
+// starts the program that shows the session's box, as that user.
 [[noreturn]] void ShowInSession(const LoginSession& session, bool dialog, const Account& account,
                                 std::vector<Environment> candidates, const SessionDisplays& served,
-                                std::vector<std::string> arguments, const std::string& program,
+                                std::vector<std::string> arguments, const BoxPrograms& programs,
                                 int box_up) {
   // The box lives on when the caller's process group is ended, and makes what files it
   // makes (GTK's accessibility socket, say) as a login's processes do, whatever the
@@ -110,13 +122,14 @@ bool TakePlaces(int input, int output, int box_up) {
   if (input < 0 || !TakePlaces(input, output, box_up)) {
     GiveUp(session, account, "cannot start the box");
   }
-  arguments.insert(arguments.begin(), "popnote");
+  arguments.insert(arguments.begin(), dialog ? "popnote-dialog" : "popnote");
   const std::vector<char*> argument_pointers = ZeroEnded(arguments);
   const std::vector<char*> environment_pointers = ZeroEnded(environment);
-  // Started by its file's name, the program is known by it (ps, pgrep); the link to the
-  // running file is there for a file that an update has replaced.
+  // Started by its file's name, the program is known by it (ps, pgrep). A terminal's popnote
+  // is this program's own file, whose link is there for a file that an update has replaced.
+  const std::string& program = dialog ? programs.dialog : programs.terminal;
   execve(program.c_str(), argument_pointers.data(), environment_pointers.data());
-  execve("/proc/self/exe", argument_pointers.data(), environment_pointers.data());
+  if (!dialog) execve("/proc/self/exe", argument_pointers.data(), environment_pointers.data());
   GiveUp(session, account, "cannot start the box");
 }
 
@@ -132,13 +145,13 @@ std::optional<StartedBox> StartBox(const LoginSession& session, bool dialog, con
                                    const std::vector<Environment>& candidates,
                                    const SessionDisplays& served,
                                    const std::vector<std::string>& arguments,
-                                   const std::string& program) {
+                                   const BoxPrograms& programs) {
   int box_up[2];
   if (pipe2(box_up, O_CLOEXEC) != 0) return std::nullopt;
   const pid_t pid = fork();
   if (pid == 0) {
     close(box_up[0]);
-    ShowInSession(session, dialog, account, candidates, served, arguments, program, box_up[1]);
+    ShowInSession(session, dialog, account, candidates, served, arguments, programs, box_up[1]);
   }
   close(box_up[1]);
   if (pid < 0) {
@@ -148,35 +161,25 @@ std::optional<StartedBox> StartBox(const LoginSession& session, bool dialog, con
   return StartedBox{pid, box_up[0]};
 }
 
-// Gives the box's process to its user's slice; false when it stays in the caller's unit.
-bool GiveToUser(UserScopes& scopes, pid_t pid, const LoginSession& session,
-                const Account& account) {
-  const std::string description =
-      "popnote's message for login session " + session.id + " of " + account.name;
-  std::string why_not;
-  if (scopes.Adopt(pid, account.uid, description, why_not)) return true;
-  SayWhyNot(session, account.name.c_str(),
-            ("its box stays in the caller's unit and ends with it: " + why_not).c_str());
-  return false;
-}
-
 // A box on its way up: the pipe on which it says so, and the number of its session.
 struct PendingBox {
   int box_up;
   int session;
+  pid_t pid;
+  uid_t uid;
+  std::string session_id;
+  std::string user;
 };
 
 // Waits until each box is up or has failed, or the time is over; returns how many sessions
 // got a box up. A child that has failed has ended and closed its pipe without a word.
 int WaitForBoxes(std::vector<PendingBox> pending) {
-  const int64_t deadline = MillisecondsNow() + kBoxWaitMilliseconds;
+  const Deadline deadline(SystemClock(), kBoxWaitMilliseconds);
   std::set<int> reached;
-  while (!pending.empty()) {
-    const int64_t left = deadline - MillisecondsNow();
-    if (left <= 0) break;
+  while (!pending.empty() && !deadline.Passed()) {
     std::vector<pollfd> waiting;
     for (const PendingBox& box : pending) waiting.push_back({box.box_up, POLLIN, 0});
-    if (poll(waiting.data(), waiting.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
+    if (deadline.Poll(waiting.data(), waiting.size()) < 0) break;
     std::vector<PendingBox> still_pending;
     for (size_t index = 0; index < waiting.size(); ++index) {
       char byte = 0;
@@ -197,14 +200,31 @@ int WaitForBoxes(std::vector<PendingBox> pending) {
   return static_cast<int>(reached.size());
 }
 
+// Gives each box's process to its user's slice, all at once; counts those that stay in the
+// caller's unit, all of them when there is no systemd to ask.
+int GiveToUsers(UserScopes* scopes, const std::vector<PendingBox>& boxes) {
+  if (scopes == nullptr) return static_cast<int>(boxes.size());
+  for (const PendingBox& box : boxes) {
+    scopes->Ask(box.pid, box.uid,
+                "popnote's message for login session " + box.session_id + " of " + box.user);
+  }
+  const std::map<pid_t, std::string> unmoved = scopes->Unmoved();
+  for (const PendingBox& box : boxes) {
+    const auto found = unmoved.find(box.pid);
+    if (found == unmoved.end()) continue;
+    SayWhyNot(box.session_id, box.user,
+              "its box stays in the caller's unit and ends with it: " + found->second);
+  }
+  return static_cast<int>(unmoved.size());
+}
+
 }  // namespace
 
 DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
   DeliveryResult result;
   std::vector<PendingBox> pending;
   const SessionProcesses processes = ReadSessionProcesses();
-  const std::string program = ThisProgram();
-  const std::unique_ptr<UserScopes> scopes = UserScopes::OfThisSystem();
+  const BoxPrograms programs = ProgramsOfBoxes();
   for (const LoginSession& session : ReadLoginSessions()) {
     const SessionDisplays served = ServedDisplays(session, processes);
     const Delivery delivery = DeliveryTo(session, served);
@@ -212,7 +232,7 @@ DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
     ++result.sessions;
     const std::optional<Account> account = LookUpAccount(session.uid);
     if (!account) {
-      SayWhyNot(session, std::to_string(session.uid).c_str(), "its user has no account");
+      SayWhyNot(session.id, std::to_string(session.uid), "its user has no account");
       continue;
     }
     const std::vector<Environment> candidates = ProcessSettings(session, processes);
@@ -220,19 +240,20 @@ DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
     for (const bool dialog : {false, true}) {
       if (!(dialog ? delivery.dialog : delivery.terminal)) continue;
       if (dialog && session.uid == 0) {
-        SayWhyNot(session, "root", "GTK never runs as root, so root's desktop gets no dialog");
+        SayWhyNot(session.id, "root", "GTK never runs as root, so root's desktop gets no dialog");
         continue;
       }
       const std::optional<StartedBox> box =
-          StartBox(session, dialog, *account, candidates, served, arguments, program);
+          StartBox(session, dialog, *account, candidates, served, arguments, programs);
       if (!box) {
-        SayWhyNot(session, account->name.c_str(), "cannot start the box");
+        SayWhyNot(session.id, account->name, "cannot start the box");
         continue;
       }
-      if (!scopes || !GiveToUser(*scopes, box->pid, session, *account)) ++result.with_caller;
-      pending.push_back({box->box_up, result.sessions});
+      pending.push_back(
+          {box->box_up, result.sessions, box->pid, session.uid, session.id, account->name});
     }
   }
+  result.with_caller = GiveToUsers(UserScopes::OfThisSystem(SystemClock()).get(), pending);
   result.reached = WaitForBoxes(std::move(pending));
   return result;
 }

@@ -1,32 +1,39 @@
 #include "sessions/user_scope.h"
 
 #include <systemd/sd-bus.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 
-#include "posix/monotonic_clock.h"
-
 namespace popnote {
+
+struct ScopeRequest {
+  pid_t pid;
+  std::string scope;
+  sd_bus_slot* answer = nullptr;  // until the answer has come
+  bool moved = false;             // once the process lives in its scope
+  std::string why_not;            // once it cannot get there
+};
+
 namespace {
 
 // systemd's own socket, for root alone, which needs no message bus; a system with another
 // init has none.
 constexpr char kManagerSocket[] = "unix:path=/run/systemd/private";
-// The manager answers at once unless it is hung; a box must not wait for one that is.
-constexpr uint64_t kAnswerTimeMicroseconds = 3000000;
-// The manager moves the process when it runs the scope's start job, just after it answers.
+// The manager answers at once unless it is hung; the boxes must not wait for one that is.
+constexpr int64_t kAnswerWaitMilliseconds = 3000;
+// The manager moves a process when it runs the scope's start job, just after it answers.
 constexpr int64_t kMoveWaitMilliseconds = 3000;
-constexpr useconds_t kMovePollMicroseconds = 1000;
+constexpr int64_t kMovePollMilliseconds = 1;
 
 std::string ScopeName(pid_t pid) { return "popnote-" + std::to_string(pid) + ".scope"; }
 
 std::string SliceOf(uid_t uid) { return "user-" + std::to_string(uid) + ".slice"; }
 
-// Asks the manager for the scope `scope` in `slice`, holding process `pid`.
-int StartScope(sd_bus* bus, const std::string& scope, const std::string& slice, pid_t pid,
-               const std::string& description, sd_bus_error* error) {
+// The request for the scope `scope` in `slice`, holding process `pid`; null when it cannot
+// be made.
+sd_bus_message* StartScopeMessage(sd_bus* bus, const std::string& scope, const std::string& slice,
+                                  pid_t pid, const std::string& description) {
   sd_bus_message* request = nullptr;
   int result = sd_bus_message_new_method_call(
       bus, &request, "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
@@ -46,9 +53,19 @@ int StartScope(sd_bus* bus, const std::string& scope, const std::string& slice, 
   }
   if (result >= 0) result = sd_bus_message_close_container(request);
   if (result >= 0) result = sd_bus_message_append(request, "a(sa(sv))", 0);
-  if (result >= 0) result = sd_bus_call(bus, request, 0, error, nullptr);
+  if (result >= 0) return request;
   sd_bus_message_unref(request);
-  return result;
+  return nullptr;
+}
+
+// Takes the manager's answer to a request: the job that starts the scope, or an error.
+int TakeAnswer(sd_bus_message* answer, void* asked, sd_bus_error*) {
+  ScopeRequest& request = *static_cast<ScopeRequest*>(asked);
+  request.answer = sd_bus_slot_unref(request.answer);
+  if (const sd_bus_error* error = sd_bus_message_get_error(answer)) {
+    request.why_not = error->message != nullptr ? error->message : error->name;
+  }
+  return 0;
 }
 
 // Whether the process's control group, in any hierarchy, is the scope; gone when the
@@ -70,44 +87,91 @@ Whereabouts WhereIs(pid_t pid, const std::string& scope) {
 
 }  // namespace
 
-std::unique_ptr<UserScopes> UserScopes::OfThisSystem() {
+std::unique_ptr<UserScopes> UserScopes::OfThisSystem(Clock& clock) {
   sd_bus* bus = nullptr;
   if (sd_bus_new(&bus) < 0) return nullptr;
-  if (sd_bus_set_address(bus, kManagerSocket) < 0 ||
-      sd_bus_set_method_call_timeout(bus, kAnswerTimeMicroseconds) < 0 || sd_bus_start(bus) < 0) {
+  if (sd_bus_set_address(bus, kManagerSocket) < 0 || sd_bus_start(bus) < 0) {
     sd_bus_unref(bus);
     return nullptr;
   }
-  return std::make_unique<UserScopes>(bus);
+  return std::make_unique<UserScopes>(bus, clock);
 }
 
-UserScopes::~UserScopes() { sd_bus_flush_close_unref(bus_); }
+UserScopes::UserScopes(sd_bus* bus, Clock& clock) : bus_(bus), clock_(clock) {}
 
-bool UserScopes::Adopt(pid_t pid, uid_t uid, const std::string& description, std::string& why_not) {
-  const std::string scope = ScopeName(pid);
-  sd_bus_error error = SD_BUS_ERROR_NULL;
-  const int result = StartScope(bus_, scope, SliceOf(uid), pid, description, &error);
-  if (result < 0) {
-    why_not = error.message != nullptr ? error.message : std::strerror(-result);
-    sd_bus_error_free(&error);
-    return false;
+UserScopes::~UserScopes() {
+  for (const std::unique_ptr<ScopeRequest>& request : requests_) sd_bus_slot_unref(request->answer);
+  sd_bus_flush_close_unref(bus_);
+}
+
+void UserScopes::Ask(pid_t pid, uid_t uid, const std::string& description) {
+  requests_.push_back(std::make_unique<ScopeRequest>());
+  requests_.back()->pid = pid;
+  requests_.back()->scope = ScopeName(pid);
+  ScopeRequest& request = *requests_.back();
+  sd_bus_message* message = StartScopeMessage(bus_, request.scope, SliceOf(uid), pid, description);
+  const int result = message == nullptr ? -ENOMEM
+                                        : sd_bus_call_async(bus_, &request.answer, message,
+                                                            TakeAnswer, &request, 0);
+  sd_bus_message_unref(message);
+  if (result < 0) request.why_not = std::strerror(-result);
+}
+
+std::map<pid_t, std::string> UserScopes::Unmoved() {
+  WaitForAnswers();
+  WaitForMoves();
+  std::map<pid_t, std::string> unmoved;
+  for (const std::unique_ptr<ScopeRequest>& request : requests_) {
+    if (!request->why_not.empty()) unmoved[request->pid] = request->why_not;
   }
-  const int64_t deadline = MillisecondsNow() + kMoveWaitMilliseconds;
+  requests_.clear();
+  return unmoved;
+}
+
+void UserScopes::WaitForAnswers() {
+  const Deadline deadline(clock_, kAnswerWaitMilliseconds);
   for (;;) {
-    switch (WhereIs(pid, scope)) {
-      case Whereabouts::kInScope:
-        return true;
-      case Whereabouts::kGone:
-        why_not = "its process ended before it was moved";
-        return false;
-      case Whereabouts::kElsewhere:
-        break;
+    bool waiting = false;
+    for (const std::unique_ptr<ScopeRequest>& request : requests_) {
+      waiting = waiting || request->answer != nullptr;
     }
-    if (MillisecondsNow() >= deadline) {
-      why_not = "systemd did not move it into " + scope + " in time";
-      return false;
+    if (!waiting) return;
+    const int processed = sd_bus_process(bus_, nullptr);
+    if (processed > 0) continue;
+    pollfd ready = {sd_bus_get_fd(bus_), static_cast<short>(sd_bus_get_events(bus_)), 0};
+    if (processed < 0 || deadline.Passed() || deadline.Poll(&ready, 1) < 0) break;
+  }
+  for (const std::unique_ptr<ScopeRequest>& request : requests_) {
+    if (request->answer == nullptr) continue;
+    request->answer = sd_bus_slot_unref(request->answer);
+    request->why_not = "systemd did not answer in time";
+  }
+}
+
+void UserScopes::WaitForMoves() {
+  const Deadline deadline(clock_, kMoveWaitMilliseconds);
+  for (;;) {
+    bool waiting = false;
+    for (const std::unique_ptr<ScopeRequest>& request : requests_) {
+      if (request->moved || !request->why_not.empty()) continue;
+      switch (WhereIs(request->pid, request->scope)) {
+        case Whereabouts::kInScope:
+          request->moved = true;
+          break;
+        case Whereabouts::kGone:
+          request->why_not = "its process ended before it was moved";
+          break;
+        case Whereabouts::kElsewhere:
+          if (deadline.Passed()) {
+            request->why_not = "systemd did not move it into " + request->scope + " in time";
+          } else {
+            waiting = true;
+          }
+          break;
+      }
     }
-    usleep(kMovePollMicroseconds);
+    if (!waiting) return;
+    deadline.Sleep(kMovePollMilliseconds);
   }
 }
 

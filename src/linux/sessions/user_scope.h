@@ -8,31 +8,50 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "posix/clock.h"
 
 struct sd_bus;
 
 namespace popnote {
+
+// What was asked of the manager for one process, and how it went.
+struct ScopeRequest;
 
 class UserScopes {
  public:
   // The service manager of a system booted with systemd, asked as root on its private
   // socket (no message bus needed); null on a system with another init, where no unit
   // ends the boxes.
-  static std::unique_ptr<UserScopes> OfThisSystem();
+  static std::unique_ptr<UserScopes> OfThisSystem(Clock& clock);
 
-  explicit UserScopes(sd_bus* bus) : bus_(bus) {}
+  // Asks the manager on `bus`, a connection of its own, which it takes.
+  UserScopes(sd_bus* bus, Clock& clock);
   ~UserScopes();
   UserScopes(const UserScopes&) = delete;
   UserScopes& operator=(const UserScopes&) = delete;
 
-  // Moves process `pid` into a new scope, popnote-PID.scope, in user-UID.slice, and waits
-  // until the process lives there. False, with the reason in `why_not`, when it does not.
-  bool Adopt(pid_t pid, uid_t uid, const std::string& description, std::string& why_not);
+  // Asks for a new scope, popnote-PID.scope in user-UID.slice, to take process `pid`;
+  // the answer is not waited for here, so that the requests of all boxes go out at once.
+  void Ask(pid_t pid, uid_t uid, const std::string& description);
+
+  // Waits until the manager has answered every request and each process lives in its
+  // scope, or the time is over: 3 seconds for the answers, then 3 for the moves, however
+  // many processes were asked for. The processes that did not get there, with why not.
+  std::map<pid_t, std::string> Unmoved();
 
  private:
+  void WaitForAnswers();
+  void WaitForMoves();
+
   sd_bus* bus_;
+  Clock& clock_;
+  // Each request's address is its answer's, so none moves once asked.
+  std::vector<std::unique_ptr<ScopeRequest>> requests_;
 };
 
 }  // namespace popnote

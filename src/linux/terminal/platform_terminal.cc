@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "posix/monotonic_clock.h"
+#include "posix/clock.h"
 #include "terminal/terminal_text.h"
 
 namespace popnote {
@@ -18,7 +18,7 @@ constexpr int kWriteTimeMilliseconds = 3000;
 
 // Writes all of `bytes` to the non-blocking `fd` before the deadline; false when it could
 // not.
-bool WriteBefore(int fd, const std::string& bytes, int64_t deadline) {
+bool WriteBefore(int fd, const std::string& bytes, const Deadline& deadline) {
   size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t count = write(fd, bytes.data() + written, bytes.size() - written);
@@ -28,10 +28,9 @@ bool WriteBefore(int fd, const std::string& bytes, int64_t deadline) {
     }
     if (count < 0 && errno == EINTR) continue;
     if (count < 0 && errno != EAGAIN) return false;
-    const int64_t left = deadline - MillisecondsNow();
-    if (left <= 0) return false;
+    if (deadline.Passed()) return false;
     pollfd ready = {fd, POLLOUT, 0};
-    if (poll(&ready, 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;
+    if (deadline.Poll(&ready, 1) < 0) return false;
   }
   return true;
 }
@@ -48,8 +47,8 @@ void TerminalPlatform::Beep() { pending_bell_ += '\a'; }
 void TerminalPlatform::ShowMessageBox(const char* text, const char* caption, uint32_t) {
   const std::string bytes = pending_bell_ + TerminalText(text, caption);
   pending_bell_.clear();
-  all_written_ =
-      WriteBefore(terminal_, bytes, MillisecondsNow() + kWriteTimeMilliseconds) && all_written_;
+  all_written_ = WriteBefore(terminal_, bytes, Deadline(SystemClock(), kWriteTimeMilliseconds)) &&
+                 all_written_;
 }
 
 }  // namespace popnote

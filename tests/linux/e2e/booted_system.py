@@ -211,26 +211,32 @@ class BootedSystem(StartedInWith):
                                          check=False).returncode == 0, BOOT_TIMEOUT):
             raise RuntimeError(f"{user}'s display {display} did not start")
 
-    def log_in_on_terminal(self, user):
+    def log_in_on_terminal(self, user, terminal=None):
         """Logs `user` in on a pseudo-terminal with login, as on a text console; what the
-        terminal shows is kept in terminal_text(user). Nothing is typed on it."""
-        self.run("systemd-run", "--quiet", f"--unit=terminal-{user}", "sh", "-c",
-                 f'sleep infinity | script -q -f -c "login -f {user}" {self._terminal_log(user)}')
-        if not wait_for(lambda: self._session_of(user), BOOT_TIMEOUT):
+        terminal shows is kept in terminal_text(terminal), `terminal` being a name for this
+        login (the user's name unless given). Nothing is typed on it."""
+        terminal = terminal or user
+        sessions = len(self._sessions_of(user))
+        # login is exec'd by script's shell: started as its child, Debian 13's login stops
+        # on SIGTTOU before it opens its session.
+        self.run("systemd-run", "--quiet", f"--unit=terminal-{terminal}", "sh", "-c",
+                 f'sleep infinity | script -q -f -c "exec login -f {user}" '
+                 f'{self._terminal_log(terminal)}')
+        if not wait_for(lambda: len(self._sessions_of(user)) > sessions, BOOT_TIMEOUT):
             raise RuntimeError(f"{user}'s text login made no session")
 
-    def _session_of(self, user):
+    def _sessions_of(self, user):
         sessions = json.loads(self.run("loginctl", "list-sessions", "--output=json").stdout)
         return [session for session in sessions if session["user"] == user]
 
     @staticmethod
-    def _terminal_log(user):
-        return f"/run/terminal-{user}.log"
+    def _terminal_log(terminal):
+        return f"/run/terminal-{terminal}.log"
 
-    def terminal_text(self, user):
-        """What `user`'s terminal has shown, as written to it: a box's lines end with CR LF,
-        which the terminal's own line discipline then writes as CR CR LF."""
-        return self.run("cat", self._terminal_log(user), text=False).stdout.decode(
+    def terminal_text(self, terminal):
+        """What the terminal `terminal` has shown, as written to it: a box's lines end with
+        CR LF, which the terminal's own line discipline then writes as CR CR LF."""
+        return self.run("cat", self._terminal_log(terminal), text=False).stdout.decode(
             errors="replace")
 
     def display_env(self, user):

@@ -8,6 +8,9 @@ from desktop_session import DesktopSession
 from popnote_run import DisplayEvents
 
 POPNOTE = os.environ["POPNOTE"]
+# The dialog program, the only one of popnote's that loads GTK, installed beside popnote.
+POPNOTE_DIALOG = os.path.realpath(
+    os.path.join(os.path.dirname(POPNOTE), "..", "libexec", "popnote", "popnote-dialog"))
 BELL_LISTENER = os.environ["POPNOTE_BELL_LISTENER"]
 CLOSE_WINDOW = os.environ["POPNOTE_CLOSE_WINDOW"]
 

@@ -19,6 +19,7 @@ from datetime import datetime
 from zoneinfo import ZoneInfo
 
 from desktop_session import wait_for
+from e2e_setup import POPNOTE, POPNOTE_DIALOG
 from login_machine import (Identity, LoginMachine, TestUser, process_environment, process_identity,
                            process_status)
 from popnote_run import EXIT_TIMEOUT
@@ -26,7 +27,6 @@ from session_records import Session
 from user_desktop import Display, login_environment
 from wayland_desktop import Sway
 
-POPNOTE = os.environ["POPNOTE"]
 PACKAGE_ROOT = os.environ.get("POPNOTE_PACKAGE_ROOT")
 
 DIALOG_WAIT = 30  # popnote waits at most this long for its boxes to come up
@@ -168,7 +168,7 @@ def box_processes():
             continue
         command = stat[stat.find("(") + 1:stat.rfind(")")]
         state, parent = stat[stat.rfind(")") + 2:].split()[:2]
-        if int(parent) != os.getpid() or command != "popnote":
+        if int(parent) != os.getpid() or command not in ("popnote", "popnote-dialog"):
             continue
         if state == "Z":
             os.waitpid(int(name), 0)
@@ -450,8 +450,9 @@ class EveryKindOfSessionTest(RootDeliveryTestCase):
                 self.assertEqual(process["identity"], Identity(
                     frozenset({user.uid}), frozenset({user.gid}),
                     frozenset(os.getgrouplist(user.name, user.gid))))
-                self.assertEqual(process["program"], os.path.realpath(POPNOTE))
-                self.assertEqual(process["arguments"], ["popnote", "/M:" + self.MESSAGE, "/I:48"])
+                self.assertEqual(process["program"], POPNOTE_DIALOG)
+                self.assertEqual(process["arguments"],
+                                 ["popnote-dialog", "/M:" + self.MESSAGE, "/I:48"])
                 self.assertEqual((process["input"], process["output"]),
                                  ("/dev/null", "/dev/null"))
                 # A login's, whatever the caller's.

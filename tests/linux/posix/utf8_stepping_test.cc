@@ -76,5 +76,27 @@ TEST(Utf8SteppingTest, StaysOnTheTerminatingZero) {
   EXPECT_EQ(NextUtf8Char(text), text);
 }
 
+// The text a box gets where no dialog shows it: GTK's rule, each byte that starts no
+// character replaced, the rest kept byte for byte.
+TEST(ValidUtf8Test, ReplacesEachByteThatStartsNoCharacter) {
+  const struct {
+    std::string text;
+    std::string valid;
+  } cases[] = {
+      {"", ""},
+      {"Mains power lost\r\n", "Mains power lost\r\n"},
+      {"\xC3\xA9t\xC3\xA9 \xE9\x9B\xBB \xF0\x9F\x94\x8B",
+       "\xC3\xA9t\xC3\xA9 \xE9\x9B\xBB \xF0\x9F\x94\x8B"},
+      {"a\xFFz", "a\xEF\xBF\xBDz"},
+      {"\x80\xBF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      // A sequence cut short: its lead byte and each of its continuation bytes.
+      {"\xE9\x9Bx", "\xEF\xBF\xBD\xEF\xBF\xBDx"},
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // an overlong slash
+      {"\x7F\x01", "\x7F\x01"},
+  };
+  for (const auto& test : cases) EXPECT_EQ(ValidUtf8(test.text.c_str()), test.valid) << test.text;
+}
+
 }  // namespace
 }  // namespace popnote

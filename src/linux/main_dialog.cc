@@ -1,0 +1,29 @@
+// The entry point of popnote's dialog program, the only one of popnote's programs that
+// loads GTK. popnote starts it in its own place for a box on the display its environment
+// names, and so does the delivery to a login session's desktop, as the session's user.
+#include <sys/prctl.h>
+
+#include <clocale>
+
+#include "dialog/platform_gtk.h"
+#include "dialog_program.h"
+#include "popup.h"
+#include "sessions/session_box.h"
+#include "unshown_box.h"
+
+int main(int argc, char** argv) {
+  // Started by popnote from an open file, the program would be named for its descriptor.
+  prctl(PR_SET_NAME, "popnote-dialog");
+  // The date and time are written in the user's own settings.
+  std::setlocale(LC_TIME, "");
+  const bool for_session = popnote::SessionBoxOfThisProcess() == popnote::SessionBox::kDialog;
+  popnote::GtkPlatform platform(argc, argv);
+  if (for_session) platform.WhenShown(popnote::ReportBoxUp);
+  const int exit_code = popnote::RunProgram(platform);
+  const char* unshown = platform.UnshownBox();
+  if (unshown == nullptr) return exit_code;
+  // A box shown for a login session, and the failure report, go nowhere else; any other
+  // box goes back to popnote, which takes it to the login sessions.
+  if (!for_session && exit_code == 0) popnote::HandBackToPopnote(argv);
+  return popnote::WriteBoxToStandardError(unshown);
+}
