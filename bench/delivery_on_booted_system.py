@@ -7,8 +7,9 @@ where users are logged in on text terminals through login. It measures:
   40 text logins: the time from its start to its return, and to the last terminal written
   (the latest change of the terminals' logs), in the unit's own clock;
 - a burst of callers at once through popnote.socket, as a member of the group popnote (as
-  NUT's user is), with one text login: each caller's time from its start to its answer,
-  its exit code, and whether every box reached the terminal.
+  NUT's user is), with one text login: the callers are started and held until all are let
+  go together; each one's time from then to its answer, its exit code, whether every box
+  reached the terminal, and the processor time that systemd spent meanwhile.
 
 Prints the median of the rounds for each size, and the median and slowest answer of the
 burst.
@@ -41,22 +42,33 @@ BOX_TIMEOUT = 120
 TIMED_POPNOTE = ('start=$(date +%s.%N); /usr/bin/popnote "/M:$1" /I:48; code=$?; '
                  'echo "$start $(date +%s.%N) $code"')
 
-# Run inside as the member: starts the callers at once and prints, as JSON, each one's
-# seconds from its start to its end and its exit code.
+# Run inside as the member: starts the callers, each held at a FIFO, then lets them all go
+# at once, and prints, as JSON, each one's seconds from then to its end and its exit code.
 BURST = """
-import json, os, sys, time
-started = {}
-for number in range(int(sys.argv[1])):
-    start = time.monotonic()
-    pid = os.posix_spawn("/usr/bin/popnote", ["popnote", f"/M:Burst {number}", "/I:48"],
-                         os.environ)
-    started[pid] = start
-ends = []
-while started:
-    pid, status = os.wait()
-    ends.append((time.monotonic() - started.pop(pid), os.waitstatus_to_exitcode(status)))
-print(json.dumps(ends))
+import json, os, sys, threading, time
+count, fifo = int(sys.argv[1]), "/tmp/popnote-burst"
+os.mkfifo(fifo)
+held = 'read go < "$1"; exec /usr/bin/popnote "/M:Burst $0" /I:48'
+pids = [os.posix_spawn("/bin/sh", ["sh", "-c", held, str(number), fifo], os.environ)
+        for number in range(count)]
+time.sleep(2)  # until each waits at the FIFO
+ends = {}
+def wait_for_all():
+    for _ in pids:
+        pid, status = os.wait()
+        ends[pid] = (time.monotonic(), os.waitstatus_to_exitcode(status))
+waiter = threading.Thread(target=wait_for_all)
+waiter.start()
+start = time.monotonic()
+open(fifo, "w").close()
+waiter.join()
+os.unlink(fifo)
+print(json.dumps([(ends[pid][0] - start, ends[pid][1]) for pid in pids]))
 """
+
+# Run inside: the processor time that systemd (PID 1) has used, in seconds.
+MANAGER_TIME = ("import os; fields = open('/proc/1/stat').read().rsplit(')', 1)[1].split(); "
+                "print((int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK'))")
 
 # Run inside: the latest change of the named files, in the system's clock.
 LATEST_CHANGE = "import os, sys; print(max(os.stat(f).st_mtime_ns for f in sys.argv[1:]) / 1e9)"
@@ -101,10 +113,12 @@ def burst(system, callers):
     reached the one terminal."""
     name = terminal_names(1)[0]
     before = system.terminal_text(name).count(HEADING)
+    manager_before = float(system.run("python3", "-c", MANAGER_TIME).stdout)
     ends = json.loads(system.run("python3", "-c", BURST, str(callers), user=MEMBER,
                                  timeout=BOX_TIMEOUT * 3).stdout)
     wait_for(lambda: system.terminal_text(name).count(HEADING) - before >= callers, BOX_TIMEOUT)
-    return ends, system.terminal_text(name).count(HEADING) - before
+    manager = float(system.run("python3", "-c", MANAGER_TIME).stdout) - manager_before
+    return ends, system.terminal_text(name).count(HEADING) - before, manager
 
 
 def main():
@@ -132,13 +146,15 @@ def main():
             print(f"  {size:3d} login sessions: {returned * 1000:7.0f} ms / "
                   f"{last_box * 1000:7.0f} ms", flush=True)
             if size == SIZES[0]:
-                ends, shown = burst(system, callers)
-                seconds = sorted(time for time, _ in ends)
-                answered = sum(1 for _, code in ends if code == 0)
-                print(f"  {callers} callers at once through popnote.socket, one text login: "
-                      f"answer median {statistics.median(seconds):.2f} s, slowest "
-                      f"{seconds[-1]:.2f} s; {answered} answered with 0, {shown} boxes on "
-                      "the terminal", flush=True)
+                print(f"  {callers} callers at once through popnote.socket, one text login, "
+                      f"{rounds} rounds:")
+                for _ in range(rounds):
+                    ends, shown, manager = burst(system, callers)
+                    seconds = sorted(time for time, _ in ends)
+                    answered = sum(1 for _, code in ends if code == 0)
+                    print(f"    answer median {statistics.median(seconds):.2f} s, slowest "
+                          f"{seconds[-1]:.2f} s; {answered} answered with 0, {shown} boxes on "
+                          f"the terminal; systemd's processor time {manager:.2f} s", flush=True)
 
 
 if __name__ == "__main__":

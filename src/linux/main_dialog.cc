@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   prctl(PR_SET_NAME, "popnote-dialog");
   // The date and time are written in the user's own settings.
   std::setlocale(LC_TIME, "");
-  const bool for_session = popnote::SessionBoxOfThisProcess() == popnote::SessionBox::kDialog;
+  const bool for_session = popnote::ShowsSessionDialog();
   popnote::GtkPlatform platform(argc, argv);
   if (for_session) platform.WhenShown(popnote::ReportBoxUp);
   const int exit_code = popnote::RunProgram(platform);

@@ -2,8 +2,11 @@
 
 #include <grp.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <systemd/sd-daemon.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +23,9 @@
 
 namespace popnote {
 namespace {
+
+// A service with nothing to do waits this long for another caller before it ends.
+constexpr int kIdleMilliseconds = 2000;
 
 struct Caller {
   ucred credentials;
@@ -64,7 +70,63 @@ void WaitForChildren() {
   }
 }
 
+// Collects the connections' processes that have ended; how many they were.
+int CollectEnded(int child_ended) {
+  signalfd_siginfo signal_info;
+  while (read(child_ended, &signal_info, sizeof signal_info) > 0) {
+  }
+  int collected = 0;
+  while (waitpid(-1, nullptr, WNOHANG) > 0) ++collected;
+  return collected;
+}
+
+// Serves `connection` in a process of its own; false when none can be started.
+bool ServeInChild(int connection, int listening, int child_ended, const sigset_t& signals) {
+  const pid_t child = fork();
+  if (child == 0) {
+    close(listening);
+    close(child_ended);
+    sigprocmask(SIG_SETMASK, &signals, nullptr);
+    _exit(ServeConnection(connection));
+  }
+  close(connection);
+  return child > 0;
+}
+
 }  // namespace
+
+int ServeSocket(int socket) {
+  if (sd_is_socket(socket, AF_UNIX, SOCK_STREAM, 1) > 0) return ServeListeningSocket(socket);
+  return ServeConnection(socket);
+}
+
+int ServeListeningSocket(int listening) {
+  // A connection's process that ends is told by a descriptor, so that no signal handler is
+  // needed and none arrives while a connection is being taken.
+  sigset_t child_ended_signal;
+  sigset_t signals;
+  sigemptyset(&child_ended_signal);
+  sigaddset(&child_ended_signal, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &child_ended_signal, &signals);
+  const int child_ended = signalfd(-1, &child_ended_signal, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (child_ended < 0) return 1;
+  int serving = 0;
+  for (;;) {
+    pollfd ready[2] = {{listening, POLLIN, 0}, {child_ended, POLLIN, 0}};
+    const int count = poll(ready, 2, serving > 0 ? -1 : kIdleMilliseconds);
+    if (count == 0) return 0;
+    if (count < 0 && errno != EINTR) return 1;
+    if (ready[1].revents != 0) serving -= CollectEnded(child_ended);
+    if ((ready[0].revents & POLLIN) == 0) continue;
+    const int connection = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) continue;
+    if (ServeInChild(connection, listening, child_ended, signals)) {
+      ++serving;
+    } else {
+      std::fprintf(stderr, "popnote: cannot serve a request: no process can be started\n");
+    }
+  }
+}
 
 int ServeConnection(int connection) {
   const std::optional<Caller> caller = ReadCaller(connection);

@@ -56,8 +56,8 @@ std::string TerminalDevice(const std::string& tty);
 struct DeliveryResult {
   int sessions = 0;  // the sessions that were to get the box
   int reached = 0;   // those whose box came up
-  // The boxes whose processes still belong to the caller's own unit or process tree, and so
-  // last only as long as the caller does: all of them where systemd is not the init.
+  // The dialogs whose processes still belong to the caller's own unit or process tree, and
+  // so last only as long as the caller does: all of them where systemd is not the init.
   int with_caller = 0;
 };
 

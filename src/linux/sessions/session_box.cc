@@ -8,12 +8,9 @@
 
 namespace popnote {
 
-SessionBox SessionBoxOfThisProcess() {
+bool ShowsSessionDialog() {
   const char* box = std::getenv(kSessionBoxVariable);
-  if (box == nullptr) return SessionBox::kNone;
-  if (std::strcmp(box, kDialogBox) == 0) return SessionBox::kDialog;
-  if (std::strcmp(box, kTerminalBox) == 0) return SessionBox::kTerminal;
-  return SessionBox::kNone;
+  return box != nullptr && std::strcmp(box, kDialogBox) == 0;
 }
 
 void ReportBoxUp() {

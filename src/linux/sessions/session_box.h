@@ -1,11 +1,11 @@
-// How a popnote that delivers to login sessions tells the popnote it starts for one
-// session, as that session's user, where the box goes and how to say it is up.
+// How the popnote that delivers to the login sessions tells a session's dialog, which it
+// starts as that session's user, that the dialog is a session's and how to say it is up.
 //
-// The delivering popnote starts the program itself again with a fresh environment that
-// holds POPNOTE_SESSION_BOX, and a pipe on descriptor 3. "dialog" shows the box on the X
-// display of the environment, and never passes it on elsewhere; "terminal" writes it to
-// standard output, a terminal. Once the box is up (mapped, or written in full) one byte
-// goes down the pipe; a popnote that fails ends without it.
+// The dialog program is started with a fresh environment that holds
+// POPNOTE_SESSION_BOX=dialog, and a pipe on descriptor 3: it shows the box on the display of
+// its environment and never passes it on elsewhere. Once the box is up (mapped; for a
+// terminal's box, written in full) one byte goes down the pipe; a box that fails ends
+// without it.
 #ifndef POPNOTE_SESSION_BOX_H_
 #define POPNOTE_SESSION_BOX_H_
 
@@ -13,13 +13,10 @@ namespace popnote {
 
 inline constexpr char kSessionBoxVariable[] = "POPNOTE_SESSION_BOX";
 inline constexpr char kDialogBox[] = "dialog";
-inline constexpr char kTerminalBox[] = "terminal";
 inline constexpr int kBoxUpDescriptor = 3;
 
-enum class SessionBox { kNone, kDialog, kTerminal };
-
-// Where this process's box goes, as its environment says.
-SessionBox SessionBoxOfThisProcess();
+// Whether this process shows a login session's dialog, as its environment says.
+bool ShowsSessionDialog();
 
 // Says, once, that the box is up.
 void ReportBoxUp();

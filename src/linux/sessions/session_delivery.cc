@@ -8,11 +8,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <set>
 
+#include "popup.h"
 #include "posix/clock.h"
 #include "posix/program_files.h"
 #include "sessions/become_user.h"
@@ -22,6 +26,7 @@
 #include "sessions/session_records.h"
 #include "sessions/user_environment.h"
 #include "sessions/user_scope.h"
+#include "terminal/platform_terminal.h"
 
 namespace popnote {
 namespace {
@@ -62,20 +67,10 @@ std::string RuntimeFolder(uid_t uid) {
   return access(folder.c_str(), X_OK) == 0 ? folder : std::string();
 }
 
-// The programs that show a session's box: the dialog program for a desktop, popnote itself
-// for a terminal.
-struct BoxPrograms {
-  std::string dialog;
-  std::string terminal;
-};
-
-BoxPrograms ProgramsOfBoxes() {
+// The dialog program, for a session's desktop; empty when it cannot be found.
+std::string DialogProgramFile() {
   char dialog[4096];
-  char terminal[4096];
-  const ssize_t length = readlink("/proc/self/exe", terminal, sizeof terminal - 1);
-  terminal[length > 0 ? length : 0] = '\0';
-  if (!DialogProgram(dialog, sizeof dialog)) dialog[0] = '\0';
-  return {dialog, terminal};
+  return DialogProgram(dialog, sizeof dialog) ? dialog : "";
 }
 
 std::vector<char*> ZeroEnded(std::vector<std::string>& texts) {
@@ -97,12 +92,38 @@ bool TakePlaces(int input, int output, int box_up) {
          close_range(kBoxUpDescriptor + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
 }
 
+// In the child, as the session's user, with the descriptors in their places: writes the
+// box to the session's terminal, standard output, in the user's own locale and time zone.
+// A terminal's box needs nothing more than this program has, so it is written here rather
+// than by a program started for it.
+[[noreturn]] void WriteToTerminal(const std::vector<std::string>& arguments,
+                                  const Environment& environment) {
+  clearenv();
+  for (const std::string& variable : environment) putenv(const_cast<char*>(variable.c_str()));
+  std::setlocale(LC_TIME, "");
+  tzset();
+  std::vector<const char*> argument_pointers = {"popnote"};
+  for (const std::string& argument : arguments) argument_pointers.push_back(argument.c_str());
+  TerminalPlatform platform(static_cast<int>(argument_pointers.size()), argument_pointers.data(),
+                            STDOUT_FILENO);
+  const int exit_code = RunProgram(platform);
+  if (!platform.AllWritten()) {
+    const char* terminal = ttyname(STDOUT_FILENO);
+    std::fprintf(stderr, "popnote: the terminal %s did not take the message in time\n",
+                 terminal != nullptr ? terminal : "");
+    _exit(1);
+  }
+  ReportBoxUp();
+  _exit(exit_code);
+}
+
 // In the child: becomes the session's user, finds the user's display and settings, and
-// starts the program that shows the session's box, as that user.
+// shows the session's box as that user: on a desktop through the dialog program, on a
+// terminal itself.
 [[noreturn]] void ShowInSession(const LoginSession& session, bool dialog, const Account& account,
                                 std::vector<Environment> candidates, const SessionDisplays& served,
-                                std::vector<std::string> arguments, const BoxPrograms& programs,
-                                int box_up) {
+                                std::vector<std::string> arguments,
+                                const std::string& dialog_program, int box_up) {
   // The box lives on when the caller's process group is ended, and makes what files it
   // makes (GTK's accessibility socket, say) as a login's processes do, whatever the
   // caller's file mode mask.
@@ -122,14 +143,12 @@ bool TakePlaces(int input, int output, int box_up) {
   if (input < 0 || !TakePlaces(input, output, box_up)) {
     GiveUp(session, account, "cannot start the box");
   }
-  arguments.insert(arguments.begin(), dialog ? "popnote-dialog" : "popnote");
+  if (!dialog) WriteToTerminal(arguments, environment);
+  arguments.insert(arguments.begin(), "popnote-dialog");
   const std::vector<char*> argument_pointers = ZeroEnded(arguments);
   const std::vector<char*> environment_pointers = ZeroEnded(environment);
-  // Started by its file's name, the program is known by it (ps, pgrep). A terminal's popnote
-  // is this program's own file, whose link is there for a file that an update has replaced.
-  const std::string& program = dialog ? programs.dialog : programs.terminal;
-  execve(program.c_str(), argument_pointers.data(), environment_pointers.data());
-  if (!dialog) execve("/proc/self/exe", argument_pointers.data(), environment_pointers.data());
+  // Started by its file's name, the program is known by it (ps, pgrep).
+  execve(dialog_program.c_str(), argument_pointers.data(), environment_pointers.data());
   GiveUp(session, account, "cannot start the box");
 }
 
@@ -145,13 +164,14 @@ std::optional<StartedBox> StartBox(const LoginSession& session, bool dialog, con
                                    const std::vector<Environment>& candidates,
                                    const SessionDisplays& served,
                                    const std::vector<std::string>& arguments,
-                                   const BoxPrograms& programs) {
+                                   const std::string& dialog_program) {
   int box_up[2];
   if (pipe2(box_up, O_CLOEXEC) != 0) return std::nullopt;
   const pid_t pid = fork();
   if (pid == 0) {
     close(box_up[0]);
-    ShowInSession(session, dialog, account, candidates, served, arguments, programs, box_up[1]);
+    ShowInSession(session, dialog, account, candidates, served, arguments, dialog_program,
+                  box_up[1]);
   }
   close(box_up[1]);
   if (pid < 0) {
@@ -200,16 +220,16 @@ int WaitForBoxes(std::vector<PendingBox> pending) {
   return static_cast<int>(reached.size());
 }
 
-// Gives each box's process to its user's slice, all at once; counts those that stay in the
-// caller's unit, all of them when there is no systemd to ask.
-int GiveToUsers(UserScopes* scopes, const std::vector<PendingBox>& boxes) {
-  if (scopes == nullptr) return static_cast<int>(boxes.size());
-  for (const PendingBox& box : boxes) {
+// Gives each dialog's process to its user's slice, all at once; counts those that stay in
+// the caller's unit, all of them when there is no systemd to ask.
+int GiveToUsers(UserScopes* scopes, const std::vector<PendingBox>& dialogs) {
+  if (scopes == nullptr) return static_cast<int>(dialogs.size());
+  for (const PendingBox& box : dialogs) {
     scopes->Ask(box.pid, box.uid,
                 "popnote's message for login session " + box.session_id + " of " + box.user);
   }
   const std::map<pid_t, std::string> unmoved = scopes->Unmoved();
-  for (const PendingBox& box : boxes) {
+  for (const PendingBox& box : dialogs) {
     const auto found = unmoved.find(box.pid);
     if (found == unmoved.end()) continue;
     SayWhyNot(box.session_id, box.user,
@@ -223,9 +243,11 @@ int GiveToUsers(UserScopes* scopes, const std::vector<PendingBox>& boxes) {
 DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
   DeliveryResult result;
   std::vector<PendingBox> pending;
-  const SessionProcesses processes = ReadSessionProcesses();
-  const BoxPrograms programs = ProgramsOfBoxes();
-  for (const LoginSession& session : ReadLoginSessions()) {
+  std::vector<PendingBox> dialogs;
+  const std::vector<LoginSession> sessions = ReadLoginSessions();
+  const SessionProcesses processes = ReadSessionProcesses(sessions);
+  const std::string dialog_program = DialogProgramFile();
+  for (const LoginSession& session : sessions) {
     const SessionDisplays served = ServedDisplays(session, processes);
     const Delivery delivery = DeliveryTo(session, served);
     if (!delivery.dialog && !delivery.terminal) continue;
@@ -244,16 +266,21 @@ DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
         continue;
       }
       const std::optional<StartedBox> box =
-          StartBox(session, dialog, *account, candidates, served, arguments, programs);
+          StartBox(session, dialog, *account, candidates, served, arguments, dialog_program);
       if (!box) {
         SayWhyNot(session.id, account->name, "cannot start the box");
         continue;
       }
       pending.push_back(
           {box->box_up, result.sessions, box->pid, session.uid, session.id, account->name});
+      if (dialog) dialogs.push_back(pending.back());
     }
   }
-  result.with_caller = GiveToUsers(UserScopes::OfThisSystem(SystemClock()).get(), pending);
+  // A terminal's box is written and done before this returns: only a dialog, which stays
+  // until its user closes it, needs to outlive the caller's unit.
+  if (!dialogs.empty()) {
+    result.with_caller = GiveToUsers(UserScopes::OfThisSystem(SystemClock()).get(), dialogs);
+  }
   result.reached = WaitForBoxes(std::move(pending));
   return result;
 }

@@ -1,18 +1,24 @@
 #include "sessions/session_records.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <systemd/sd-login.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <optional>
+#include <set>
 
 namespace popnote {
 namespace {
 
 // An environment larger than this is not a user's session's.
-constexpr std::streamsize kLongestEnvironment = 1 << 20;
+constexpr size_t kLongestEnvironment = 1 << 20;
+// Nor a list of control groups larger than this a process's.
+constexpr size_t kLongestControlGroups = 1 << 16;
 
 // A text that sd-login gives and allocates; empty when it has none.
 std::string TextOf(int (*get)(const char*, char**), const char* of) {
@@ -43,15 +49,48 @@ pid_t ProcessId(const char* name) {
   return *name != '\0' && *end == '\0' && id > 0 ? static_cast<pid_t>(id) : 0;
 }
 
+// What the file `path` holds, up to `longest` bytes, in one block that never moves; nothing
+// when it cannot be read.
+std::optional<std::string> ReadFile(const std::string& path, size_t longest) {
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return std::nullopt;
+  std::string text;
+  text.reserve(longest);
+  char buffer[16384];
+  ssize_t count = 0;
+  while (text.size() < longest && (count = read(file, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, std::min(static_cast<size_t>(count), longest - text.size()));
+  }
+  close(file);
+  if (count < 0) return std::nullopt;
+  return text;
+}
+
 // Nothing when the process has gone or cannot be read.
 std::optional<Environment> SettingsOfProcess(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string block;
-  block.resize(static_cast<size_t>(kLongestEnvironment));
-  file.read(block.data(), kLongestEnvironment);
-  block.resize(static_cast<size_t>(file.gcount()));
-  return SettingsInBlock(block);
+  std::optional<std::string> block =
+      ReadFile("/proc/" + std::to_string(pid) + "/environ", kLongestEnvironment);
+  if (!block) return std::nullopt;
+  Environment settings = SettingsInBlock(*block);
+  // The rest of the block may hold what is nobody else's business, and the processes that
+  // show the boxes start as copies of this one: nothing of it is left behind.
+  explicit_bzero(block->data(), block->size());
+  return settings;
+}
+
+// Whether the process may be in a login session: one of `owners` runs it, and it lives in
+// a control group below a scope named session-ID.scope, where logind keeps a session's
+// processes. Every process of the machine is asked, so these cheap looks leave sd-login
+// only those it may be; the owner's, which a process's folder in /proc has, first.
+bool MayBeInASession(pid_t pid, const std::set<uid_t>& owners) {
+  struct stat process = {};
+  if (stat(("/proc/" + std::to_string(pid)).c_str(), &process) != 0 ||
+      owners.count(process.st_uid) == 0) {
+    return false;
+  }
+  const std::optional<std::string> groups =
+      ReadFile("/proc/" + std::to_string(pid) + "/cgroup", kLongestControlGroups);
+  return groups && groups->find("/session-") != std::string::npos;
 }
 
 }  // namespace
@@ -69,7 +108,9 @@ std::vector<LoginSession> ReadLoginSessions() {
   return sessions;
 }
 
-SessionProcesses ReadSessionProcesses() {
+SessionProcesses ReadSessionProcesses(const std::vector<LoginSession>& sessions) {
+  std::set<uid_t> owners = {0};
+  for (const LoginSession& session : sessions) owners.insert(session.uid);
   SessionProcesses processes;
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return processes;
@@ -80,6 +121,7 @@ SessionProcesses ReadSessionProcesses() {
   closedir(proc);
   std::sort(pids.begin(), pids.end());
   for (const pid_t pid : pids) {
+    if (!MayBeInASession(pid, owners)) continue;
     char* session = nullptr;
     if (sd_pid_get_session(pid, &session) >= 0 && session != nullptr)
       processes[session].push_back(pid);

@@ -127,7 +127,7 @@ Environment BoxEnvironment(const AccountNames& account, const std::string& runti
       }
     }
   }
-  Set(environment, kSessionBoxVariable, for_dialog ? kDialogBox : kTerminalBox);
+  if (for_dialog) Set(environment, kSessionBoxVariable, kDialogBox);
   return environment;
 }
 

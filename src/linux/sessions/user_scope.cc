@@ -11,7 +11,7 @@ struct ScopeRequest {
   pid_t pid;
   std::string scope;
   sd_bus_slot* answer = nullptr;  // until the answer has come
-  bool moved = false;             // once the process lives in its scope
+  bool settled = false;           // once the process lives in its scope, or has ended
   std::string why_not;            // once it cannot get there
 };
 
@@ -69,12 +69,22 @@ int TakeAnswer(sd_bus_message* answer, void* asked, sd_bus_error*) {
 }
 
 // Whether the process's control group, in any hierarchy, is the scope; gone when the
-// process has ended.
+// process has ended, even if its parent has not yet collected it.
 enum class Whereabouts { kElsewhere, kInScope, kGone };
 
+bool HasEnded(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(file, stat)) return true;
+  // The state follows the name, which is in brackets and may hold anything.
+  const size_t name_end = stat.rfind(')');
+  return name_end == std::string::npos || name_end + 2 >= stat.size() ||
+         stat[name_end + 2] == 'Z' || stat[name_end + 2] == 'X';
+}
+
 Whereabouts WhereIs(pid_t pid, const std::string& scope) {
+  if (HasEnded(pid)) return Whereabouts::kGone;
   std::ifstream file("/proc/" + std::to_string(pid) + "/cgroup");
-  if (!file) return Whereabouts::kGone;
   const std::string ending = "/" + scope;
   for (std::string line; std::getline(file, line);) {
     if (line.size() >= ending.size() &&
@@ -121,8 +131,12 @@ std::map<pid_t, std::string> UserScopes::Unmoved() {
   WaitForAnswers();
   WaitForMoves();
   std::map<pid_t, std::string> unmoved;
+  // A box that has already ended, such as a terminal's that was quick to write, needs no
+  // scope: whatever the manager said of it.
   for (const std::unique_ptr<ScopeRequest>& request : requests_) {
-    if (!request->why_not.empty()) unmoved[request->pid] = request->why_not;
+    if (!request->why_not.empty() && !HasEnded(request->pid)) {
+      unmoved[request->pid] = request->why_not;
+    }
   }
   requests_.clear();
   return unmoved;
@@ -153,13 +167,13 @@ void UserScopes::WaitForMoves() {
   for (;;) {
     bool waiting = false;
     for (const std::unique_ptr<ScopeRequest>& request : requests_) {
-      if (request->moved || !request->why_not.empty()) continue;
+      if (request->settled || !request->why_not.empty()) continue;
       switch (WhereIs(request->pid, request->scope)) {
         case Whereabouts::kInScope:
-          request->moved = true;
+          request->settled = true;
           break;
         case Whereabouts::kGone:
-          request->why_not = "its process ended before it was moved";
+          request->settled = true;
           break;
         case Whereabouts::kElsewhere:
           if (deadline.Passed()) {

@@ -40,8 +40,9 @@ class UserScopes {
   void Ask(pid_t pid, uid_t uid, const std::string& description);
 
   // Waits until the manager has answered every request and each process lives in its
-  // scope, or the time is over: 3 seconds for the answers, then 3 for the moves, however
-  // many processes were asked for. The processes that did not get there, with why not.
+  // scope or has ended, or the time is over: 3 seconds for the answers, then 3 for the
+  // moves, however many processes were asked for. The processes that live on outside
+  // their scopes, with why.
   std::map<pid_t, std::string> Unmoved();
 
  private:

@@ -146,7 +146,7 @@ TEST(UserEnvironmentTest, BoxEnvironmentHoldsNothingOfTheCallers) {
   EXPECT_EQ(BoxEnvironment(alice, "", {":1", "wayland-1"}, &settings, false),
             (Environment{"HOME=/home/alice", "USER=alice", "LOGNAME=alice",
                          "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=de_DE.UTF-8",
-                         "LC_TIME=ja_JP.UTF-8", "TZ=Asia/Tokyo", "POPNOTE_SESSION_BOX=terminal"}));
+                         "LC_TIME=ja_JP.UTF-8", "TZ=Asia/Tokyo"}));
   EXPECT_EQ(BoxEnvironment(alice, "/run/user/1000", {":0", ""}, nullptr, true),
             (Environment{"HOME=/home/alice", "USER=alice", "LOGNAME=alice",
                          "PATH=/usr/local/bin:/usr/bin:/bin", "XDG_RUNTIME_DIR=/run/user/1000",

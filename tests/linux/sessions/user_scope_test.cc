@@ -136,11 +136,20 @@ class Boxes {
     pids_.push_back(pid);
     return pid;
   }
-  // One that has already ended, and whose process id is free.
-  pid_t Ended() {
+  // One that has ended and that its parent has collected, and so is gone.
+  pid_t Gone() {
     const pid_t pid = fork();
     if (pid == 0) _exit(0);
     waitpid(pid, nullptr, 0);
+    return pid;
+  }
+  // One that has ended but that its parent has not collected yet.
+  pid_t Ended() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    siginfo_t ended = {};
+    waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT);
+    pids_.push_back(pid);
     return pid;
   }
   ~Boxes() {
@@ -214,7 +223,7 @@ TEST(UserScopesTest, ManagerThatNeverAnswersIsGivenUpAfterThreeSeconds) {
   EXPECT_EQ(asked.milliseconds, 3000);
 }
 
-TEST(UserScopesTest, RefusalAndAnEndedProcessAreToldAtOnce) {
+TEST(UserScopesTest, RefusalIsToldAtOnce) {
   Boxes boxes;
   const pid_t pid = boxes.Start();
   FakeManager refusing(FakeManager::Answer::kError);
@@ -223,13 +232,18 @@ TEST(UserScopesTest, RefusalAndAnEndedProcessAreToldAtOnce) {
             (std::map<pid_t, std::string>{
                 {pid, "Unit " + ScopeOf(pid) + " was already loaded or has a fragment file."}}));
   EXPECT_EQ(refused.milliseconds, 0);
+}
 
-  const pid_t ended = boxes.Ended();
-  FakeManager answering(FakeManager::Answer::kJob);
-  const Asked gone = AskFor(answering, {ended});
-  EXPECT_EQ(gone.unmoved,
-            (std::map<pid_t, std::string>{{ended, "its process ended before it was moved"}}));
-  EXPECT_EQ(gone.milliseconds, 0);
+// A box that has done its work before the manager came to it, such as a terminal's, needs
+// no scope, and nothing waits for it to get one.
+TEST(UserScopesTest, BoxThatHasEndedIsLeftAlone) {
+  for (const auto answer : {FakeManager::Answer::kJob, FakeManager::Answer::kError}) {
+    Boxes boxes;
+    FakeManager manager(answer);
+    const Asked asked = AskFor(manager, {boxes.Ended(), boxes.Gone()});
+    EXPECT_EQ(asked.unmoved, (std::map<pid_t, std::string>{}));
+    EXPECT_EQ(asked.milliseconds, 0);
+  }
 }
 
 }  // namespace
