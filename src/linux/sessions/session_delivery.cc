@@ -244,10 +244,9 @@ DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
   DeliveryResult result;
   std::vector<PendingBox> pending;
   std::vector<PendingBox> dialogs;
-  const std::vector<LoginSession> sessions = ReadLoginSessions();
-  const SessionProcesses processes = ReadSessionProcesses(sessions);
+  const SessionProcesses processes = ReadSessionProcesses();
   const std::string dialog_program = DialogProgramFile();
-  for (const LoginSession& session : sessions) {
+  for (const LoginSession& session : ReadLoginSessions()) {
     const SessionDisplays served = ServedDisplays(session, processes);
     const Delivery delivery = DeliveryTo(session, served);
     if (!delivery.dialog && !delivery.terminal) continue;

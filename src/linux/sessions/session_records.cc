@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <systemd/sd-login.h>
 #include <unistd.h>
 
@@ -10,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <set>
 
 namespace popnote {
 namespace {
@@ -78,16 +76,10 @@ std::optional<Environment> SettingsOfProcess(pid_t pid) {
   return settings;
 }
 
-// Whether the process may be in a login session: one of `owners` runs it, and it lives in
-// a control group below a scope named session-ID.scope, where logind keeps a session's
-// processes. Every process of the machine is asked, so these cheap looks leave sd-login
-// only those it may be; the owner's, which a process's folder in /proc has, first.
-bool MayBeInASession(pid_t pid, const std::set<uid_t>& owners) {
-  struct stat process = {};
-  if (stat(("/proc/" + std::to_string(pid)).c_str(), &process) != 0 ||
-      owners.count(process.st_uid) == 0) {
-    return false;
-  }
+// Whether the process may be in a login session: logind keeps a session's processes in a
+// scope named session-ID.scope. Every process of the machine is asked, so this cheap look
+// leaves sd-login only those it may be.
+bool MayBeInASession(pid_t pid) {
   const std::optional<std::string> groups =
       ReadFile("/proc/" + std::to_string(pid) + "/cgroup", kLongestControlGroups);
   return groups && groups->find("/session-") != std::string::npos;
@@ -108,9 +100,7 @@ std::vector<LoginSession> ReadLoginSessions() {
   return sessions;
 }
 
-SessionProcesses ReadSessionProcesses(const std::vector<LoginSession>& sessions) {
-  std::set<uid_t> owners = {0};
-  for (const LoginSession& session : sessions) owners.insert(session.uid);
+SessionProcesses ReadSessionProcesses() {
   SessionProcesses processes;
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return processes;
@@ -121,7 +111,7 @@ SessionProcesses ReadSessionProcesses(const std::vector<LoginSession>& sessions)
   closedir(proc);
   std::sort(pids.begin(), pids.end());
   for (const pid_t pid : pids) {
-    if (!MayBeInASession(pid, owners)) continue;
+    if (!MayBeInASession(pid)) continue;
     char* session = nullptr;
     if (sd_pid_get_session(pid, &session) >= 0 && session != nullptr)
       processes[session].push_back(pid);

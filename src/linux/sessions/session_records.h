@@ -15,13 +15,11 @@ namespace popnote {
 // Every login session logind knows of; none when it knows of none or cannot be asked.
 std::vector<LoginSession> ReadLoginSessions();
 
-// The processes of each of `sessions`, by session id, in the order of their ids: those
-// that logind's control groups place in the session, its leader (the process that logged
-// in, which started all the others) among them and, being the first, normally first. Only
-// the processes of the sessions' users and of root are looked at: a session's processes
-// are its user's, but for those that root runs there (login, an X server).
+// The processes of each session, by session id, in the order of their ids: those that
+// logind's control groups place in the session, its leader (the process that logged in,
+// which started all the others) among them and, being the first, normally first.
 using SessionProcesses = std::map<std::string, std::vector<pid_t>>;
-SessionProcesses ReadSessionProcesses(const std::vector<LoginSession>& sessions);
+SessionProcesses ReadSessionProcesses();
 
 // The settings (user_environment.h) of the session's processes as they were started, in
 // the order of their ids. Reading them needs root.
