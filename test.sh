@@ -17,7 +17,7 @@ ctest --preset native -j 2
 tests/fuzz/run-fuzzers.sh "${POPNOTE_FUZZ_SECONDS:-15}"
 
 # popnote for Linux: unit tests of its platform, and end to end on a virtual display, for
-# build/linux/popnote and for the binary of the Debian package (built, lintian-checked and
+# build/linux/bin/popnote and for the binary of the Debian package (built, lintian-checked and
 # unpacked by the test linux_package).
 cmake --preset linux
 cmake --build --preset linux

@@ -8,5 +8,5 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh >/dev/null
 cmake --preset linux >/dev/null
 cmake --build --preset linux >/dev/null
-/usr/bin/python3 bench/delivery_to_sessions.py build/linux/popnote \
+/usr/bin/python3 bench/delivery_to_sessions.py build/linux/bin/popnote \
   build/linux/tests/linux/bell_listener "${1:-7}"

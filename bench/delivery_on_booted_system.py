@@ -19,7 +19,6 @@ root file system, the rounds of each size, the callers of the burst. Run as root
 """
 
 import glob
-import json
 import os
 import statistics
 import sys
@@ -28,7 +27,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "linux" / "e2e"))
 from booted_system import (BASE_PACKAGES, PACKAGES, BootedSystem,  # noqa: E402
-                           package_dependencies, root_file_system)
+                           callers_at_once, package_dependencies, root_file_system)
 from desktop_session import wait_for  # noqa: E402
 
 SIZES = (1, 10, 40)
@@ -41,30 +40,6 @@ BOX_TIMEOUT = 120
 # its exit code.
 TIMED_POPNOTE = ('start=$(date +%s.%N); /usr/bin/popnote "/M:$1" /I:48; code=$?; '
                  'echo "$start $(date +%s.%N) $code"')
-
-# Run inside as the member: starts the callers, each held at a FIFO, then lets them all go
-# at once, and prints, as JSON, each one's seconds from then to its end and its exit code.
-BURST = """
-import json, os, sys, threading, time
-count, fifo = int(sys.argv[1]), "/tmp/popnote-burst"
-os.mkfifo(fifo)
-held = 'read go < "$1"; exec /usr/bin/popnote "/M:Burst $0" /I:48'
-pids = [os.posix_spawn("/bin/sh", ["sh", "-c", held, str(number), fifo], os.environ)
-        for number in range(count)]
-time.sleep(2)  # until each waits at the FIFO
-ends = {}
-def wait_for_all():
-    for _ in pids:
-        pid, status = os.wait()
-        ends[pid] = (time.monotonic(), os.waitstatus_to_exitcode(status))
-waiter = threading.Thread(target=wait_for_all)
-waiter.start()
-start = time.monotonic()
-open(fifo, "w").close()
-waiter.join()
-os.unlink(fifo)
-print(json.dumps([(ends[pid][0] - start, ends[pid][1]) for pid in pids]))
-"""
 
 # Run inside: the processor time that systemd (PID 1) has used, in seconds.
 MANAGER_TIME = ("import os; fields = open('/proc/1/stat').read().rsplit(')', 1)[1].split(); "
@@ -114,8 +89,7 @@ def burst(system, callers):
     name = terminal_names(1)[0]
     before = system.terminal_text(name).count(HEADING)
     manager_before = float(system.run("python3", "-c", MANAGER_TIME).stdout)
-    ends = json.loads(system.run("python3", "-c", BURST, str(callers), user=MEMBER,
-                                 timeout=BOX_TIMEOUT * 3).stdout)
+    ends = callers_at_once(system, MEMBER, callers, "Burst")
     wait_for(lambda: system.terminal_text(name).count(HEADING) - before >= callers, BOX_TIMEOUT)
     manager = float(system.run("python3", "-c", MANAGER_TIME).stdout) - manager_before
     return ends, system.terminal_text(name).count(HEADING) - before, manager

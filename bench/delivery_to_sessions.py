@@ -84,7 +84,7 @@ def end_dialogs(users):
             continue
         try:
             with open(f"/proc/{entry}/comm") as comm, open(f"/proc/{entry}/status") as status:
-                named_popnote = comm.read().strip() == "popnote"
+                named_popnote = comm.read().strip() in ("popnote", "popnote-dialog")
                 uid = next(line.split()[1] for line in status if line.startswith("Uid:"))
             if named_popnote and uid in uids:
                 os.kill(int(entry), 15)

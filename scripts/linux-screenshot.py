@@ -96,7 +96,7 @@ def main():
         start_window_manager(session)
         events = DisplayEvents(session,
                                os.path.join(build, "tests", "linux", "bell_listener"))
-        run = run_popnote(session, events, os.path.join(build, "popnote"),
+        run = run_popnote(session, events, os.path.join(build, "bin", "popnote"),
                           ["/M:Mains power lost", "/I:48"],
                           env=dict(session.env, LANG="en_US.UTF-8"),
                           on_box=lambda _window: save_framed_dialog(session))

@@ -22,12 +22,13 @@ TIMEOUT = 20
 def main():
     subprocess.run(["cmake", "--preset", "linux"], cwd=project, check=True,
                    stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", "--preset", "linux", "--target", "popnote"],
+    subprocess.run(["cmake", "--build", "--preset", "linux", "--target", "popnote", "--target",
+                    "popnote_dialog"],
                    cwd=project, check=True, stdout=subprocess.DEVNULL)
     with LoginMachine() as machine:
         sway = Sway(machine, machine.users[0], xwayland=False)
         sway.start_fullscreen_terminal()
-        popnote = sway.start_client([os.path.join(build, "popnote"), "/M:Mains power lost",
+        popnote = sway.start_client([os.path.join(build, "bin", "popnote"), "/M:Mains power lost",
                                      "/I:48"], env=sway.env(LANG="en_US.UTF-8"))
         if not sway.dialogs():
             raise RuntimeError("the dialog did not come up")

@@ -19,16 +19,16 @@ fail() {
 # The units are checked in a copy of the package's tree, where ExecStart's program is the
 # package's own; the socket's default dependencies need the targets of the host.
 verify_units() {
-  local unit_root=$dir/unit-root units=lib/systemd/system
+  local unit_root=$dir/unit-root units=usr/lib/systemd/system
   rm -rf "$unit_root"
   cp -a "$dir/root" "$unit_root"
   cp "/$units/sysinit.target" "/$units/sockets.target" "/$units/shutdown.target" \
     "$unit_root/$units/"
   local report
   report=$(systemd-analyze verify --man=no --root="$unit_root" popnote.socket \
-    popnote@.service 2>&1) || fail "systemd-analyze verify: $report"
+    popnote.service 2>&1) || fail "systemd-analyze verify: $report"
   [ -z "$report" ] || fail "systemd-analyze verify: $report"
-  echo "units verified: popnote.socket popnote@.service"
+  echo "units verified: popnote.socket popnote.service"
 }
 
 # The stand-in for popnote writes its arguments, one a line, to $RECORDED_ARGUMENTS. Then,

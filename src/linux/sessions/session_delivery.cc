@@ -14,12 +14,12 @@
 #include <ctime>
 #include <map>
 #include <memory>
-#include <set>
 
 #include "popup.h"
 #include "posix/clock.h"
 #include "posix/program_files.h"
 #include "sessions/become_user.h"
+#include "sessions/box_waiting.h"
 #include "sessions/manager_environment.h"
 #include "sessions/served_displays.h"
 #include "sessions/session_box.h"
@@ -31,9 +31,6 @@
 namespace popnote {
 namespace {
 
-// How long the boxes may take to come up: a dialog on a slow or busy display. A terminal's
-// popnote gives up by itself sooner (platform_terminal.cc).
-constexpr int64_t kBoxWaitMilliseconds = 30000;
 // The descriptors of a child are moved up here before they take their places, so that
 // none is overwritten by another on the way.
 constexpr int kFirstFreeDescriptor = 10;
@@ -181,7 +178,8 @@ std::optional<StartedBox> StartBox(const LoginSession& session, bool dialog, con
   return StartedBox{pid, box_up[0]};
 }
 
-// A box on its way up: the pipe on which it says so, and the number of its session.
+// A box that has been started: the pipe on which it says it is up, the number of its
+// session, its process, and whose it is.
 struct PendingBox {
   int box_up;
   int session;
@@ -190,35 +188,6 @@ struct PendingBox {
   std::string session_id;
   std::string user;
 };
-
-// Waits until each box is up or has failed, or the time is over; returns how many sessions
-// got a box up. A child that has failed has ended and closed its pipe without a word.
-int WaitForBoxes(std::vector<PendingBox> pending) {
-  const Deadline deadline(SystemClock(), kBoxWaitMilliseconds);
-  std::set<int> reached;
-  while (!pending.empty() && !deadline.Passed()) {
-    std::vector<pollfd> waiting;
-    for (const PendingBox& box : pending) waiting.push_back({box.box_up, POLLIN, 0});
-    if (deadline.Poll(waiting.data(), waiting.size()) < 0) break;
-    std::vector<PendingBox> still_pending;
-    for (size_t index = 0; index < waiting.size(); ++index) {
-      char byte = 0;
-      const pollfd& box = waiting[index];
-      const ssize_t count = box.revents != 0 ? read(box.fd, &byte, 1) : -1;
-      if (box.revents == 0 || (count < 0 && errno == EINTR)) {
-        still_pending.push_back(pending[index]);
-        continue;
-      }
-      if (count == 1) reached.insert(pending[index].session);
-      close(box.fd);
-    }
-    pending.swap(still_pending);
-  }
-  for (const PendingBox& box : pending) close(box.box_up);
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
-  return static_cast<int>(reached.size());
-}
 
 // Gives each dialog's process to its user's slice, all at once; counts those that stay in
 // the caller's unit, all of them when there is no systemd to ask.
@@ -280,7 +249,12 @@ DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
   if (!dialogs.empty()) {
     result.with_caller = GiveToUsers(UserScopes::OfThisSystem(SystemClock()).get(), dialogs);
   }
-  result.reached = WaitForBoxes(std::move(pending));
+  std::vector<BoxOnTheWay> on_the_way;
+  for (const PendingBox& box : pending) on_the_way.push_back({box.box_up, box.session});
+  result.reached = WaitForBoxes(std::move(on_the_way), SystemClock());
+  // The boxes that have ended, failed or done, are collected; the others are left to end.
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
   return result;
 }
 

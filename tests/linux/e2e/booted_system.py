@@ -270,8 +270,35 @@ class BootedSystem(StartedInWith):
     def is_running(self, pid):
         return self.run("kill", "-0", str(pid), check=False).returncode == 0
 
-    def popnote_processes(self):
-        return self.run("pgrep", "-a", "-x", "popnote", check=False).stdout.splitlines()
+    def popnote_processes(self, user=None):
+        """The processes of popnote and of its dialog program (of `user` alone, if given),
+        each as pgrep -a lists it."""
+        owner = ["-u", user] if user else []
+        return self.run("pgrep", "-a", *owner, "^popnote(-dialog)?$",
+                        check=False).stdout.splitlines()
+
+    def process_status(self, pid, field):
+        """A field of /proc/PID/status, such as "Uid"; None once the process has ended."""
+        result = self.run("cat", f"/proc/{pid}/status", check=False)
+        lines = [line.split(":", 1)[1].split() for line in result.stdout.splitlines()
+                 if line.startswith(field + ":")]
+        return lines[0] if result.returncode == 0 and lines else None
+
+    def mapped_files(self, pid):
+        """The files that process `pid` has mapped into its memory; None once it has
+        ended."""
+        maps = self.run("cat", f"/proc/{pid}/maps", check=False)
+        if maps.returncode != 0:
+            return None
+        return {line.split(None, 5)[5] for line in maps.stdout.splitlines()
+                if len(line.split()) == 6}
+
+    def environment(self, pid):
+        environ = self.run("cat", f"/proc/{pid}/environ", text=False).stdout
+        return dict(entry.decode().split("=", 1) for entry in environ.split(b"\0") if entry)
+
+    def executable(self, pid):
+        return self.run("readlink", f"/proc/{pid}/exe").stdout.strip()
 
     def units(self, *patterns):
         """The loaded units that match `patterns` and are not inactive."""
@@ -280,6 +307,39 @@ class BootedSystem(StartedInWith):
 
     def journal(self, unit):
         return self.run("journalctl", "--quiet", "-o", "cat", "-u", unit).stdout
+
+
+# Run inside as a user: starts popnote COUNT times without a display, each held at a FIFO
+# until all are let go together, and prints, as JSON, each one's seconds from then to its
+# end and its exit code; the message of caller N is "MESSAGE N".
+CALLERS_AT_ONCE = """
+import json, os, sys, threading, time
+count, message, fifo = int(sys.argv[1]), sys.argv[2], "/tmp/popnote-callers"
+os.mkfifo(fifo)
+held = 'read go < "$1"; exec /usr/bin/popnote "/M:$2 $0" /I:48'
+pids = [os.posix_spawn("/bin/sh", ["sh", "-c", held, str(number), fifo, message],
+                       os.environ) for number in range(count)]
+time.sleep(2)  # until each waits at the FIFO
+ends = {}
+def wait_for_all():
+    for _ in pids:
+        pid, status = os.wait()
+        ends[pid] = (time.monotonic(), os.waitstatus_to_exitcode(status))
+waiter = threading.Thread(target=wait_for_all)
+waiter.start()
+start = time.monotonic()
+open(fifo, "w").close()
+waiter.join()
+os.unlink(fifo)
+print(json.dumps([(ends[pid][0] - start, ends[pid][1]) for pid in pids]))
+"""
+
+
+def callers_at_once(system, user, count, message):
+    """Runs popnote as `user` `count` times at once, as CALLERS_AT_ONCE does; each caller's
+    seconds to its end, and its exit code."""
+    return json.loads(system.run("python3", "-c", CALLERS_AT_ONCE, str(count), message,
+                                 user=user, timeout=COMMAND_TIMEOUT * 3).stdout)
 
 
 def time_of(action):

@@ -1,7 +1,9 @@
-"""popnote.socket and its service as systemd would run them, on a LoginMachine where systemd
-is not the init: the socket's and the service's settings read from their units,
-systemd-socket-activate listening on the socket and starting the service for each
-connection, and the log that all the service's instances write to, read back by the test.
+"""popnote.socket and its service on a LoginMachine, where systemd is not the init: the
+socket's and the service's settings read from their units, and the service run in either of
+the two ways it is run. As the README runs it where systemd is not the init,
+systemd-socket-activate listens on the socket and starts the service for each connection;
+as systemd runs popnote.service, the service is handed the listening socket itself and
+takes the connections. The log that the service writes to is read back by the test.
 """
 
 import configparser
@@ -10,7 +12,9 @@ import os
 import pwd
 import re
 import shlex
+import socket
 import subprocess
+import sys
 from dataclasses import dataclass
 
 from desktop_session import wait_for
@@ -18,12 +22,12 @@ from login_machine import MACHINE_STATE
 
 SOURCE_UNITS = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
                             os.pardir, "debian")
-PACKAGE_UNITS = "lib/systemd/system"
+PACKAGE_UNITS = "usr/lib/systemd/system"
 LOG = os.path.join(MACHINE_STATE, "popnote-service.log")
 START_TIMEOUT = 20
 END_TIMEOUT = 60  # an instance lasts while its boxes are up, once they are closed
 
-# What systemd hands popnote@.service besides its connection: the system's locale and
+# What systemd hands popnote.service besides its socket: the system's locale and
 # the invocation's id. None of it belongs to the boxes the service shows as other users.
 SERVICE_ENVIRONMENT = {"LANG": "en_US.UTF-8", "INVOCATION_ID": "5f1c0ffee0ddba11"}
 SERVICE_UMASK = 0o022
@@ -39,7 +43,7 @@ class Units:
     socket_user: str
     socket_group: str
     socket_mode: int
-    accept: bool  # one service instance for each connection
+    accept: bool  # one service started for each connection
     exec_start: list  # the service's command
 
 
@@ -56,16 +60,17 @@ def read_units(package_root=None):
     else from debian/ in this working tree)."""
     folder = os.path.join(package_root, PACKAGE_UNITS) if package_root else SOURCE_UNITS
     socket = _unit_section(os.path.join(folder, "popnote.socket"), "Socket")
-    service = _unit_section(os.path.join(folder, "popnote@.service"), "Service")
+    service = _unit_section(os.path.join(folder, "popnote.service"), "Service")
     return Units(socket["ListenStream"], socket["SocketUser"], socket["SocketGroup"],
-                 int(socket["SocketMode"], 8), socket["Accept"] in ("yes", "true", "on", "1"),
+                 int(socket["SocketMode"], 8),
+                 socket.get("Accept", "no") in ("yes", "true", "on", "1"),
                  shlex.split(service["ExecStart"]))
 
 
 class ActivatedService:
     """The socket of `units` made by systemd-socket-activate in the machine, with the
     units' owner, group and mode, and one instance of `command` (the service as root)
-    started for each connection, as systemd does with Accept=yes."""
+    started for each connection, as the README has it where systemd is not the init."""
 
     def __init__(self, machine, units, command):
         self.machine = machine
@@ -73,8 +78,6 @@ class ActivatedService:
         self.command = command
 
     def start(self):
-        if not self.units.accept:
-            raise RuntimeError("popnote.socket must start one service for each connection")
         log = os.open(LOG, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
         listening = len(self.lines())
         settings = [f"--setenv={name}={value}" for name, value in SERVICE_ENVIRONMENT.items()]
@@ -134,3 +137,55 @@ class ActivatedService:
         """Instance `pid`'s exit code (or signal) once it has ended; None if it runs on."""
         ended = wait_for(lambda: self.exit_code(pid) is not None, END_TIMEOUT)
         return self.exit_code(pid) if ended else None
+
+
+# Puts the listening socket on descriptor 3 and says so, as systemd does, then becomes the
+# service.
+HAND_OVER = """
+import os, sys
+os.dup2(int(sys.argv[1]), 3)
+os.environ.update(LISTEN_PID=str(os.getpid()), LISTEN_FDS="1")
+os.execv(sys.argv[2], sys.argv[2:])
+"""
+
+
+class ListeningService:
+    """`command` (the service as root) started as systemd starts popnote.service: with the
+    socket of `units`, made with the units' owner, group and mode, handed over listening
+    (LISTEN_FDS, LISTEN_PID, the socket on descriptor 3). It is started once: it is up to
+    the test to start it again, as systemd would at the next connection."""
+
+    def __init__(self, machine, units, command):
+        self.machine = machine
+        self.units = units
+        self.command = command
+        self.process = None
+
+    def start(self):
+        """Starts the service; its process."""
+        path = self.units.socket_path
+        if os.path.exists(path):
+            os.unlink(path)
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        listener.bind(path)
+        os.chown(path, pwd.getpwnam(self.units.socket_user).pw_uid,
+                 grp.getgrnam(self.units.socket_group).gr_gid)
+        os.chmod(path, self.units.socket_mode)
+        listener.listen()
+        log = os.open(LOG, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
+        self.process = self.machine.start(
+            [sys.executable, "-c", HAND_OVER, str(listener.fileno()), *self.command],
+            env={"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", **SERVICE_ENVIRONMENT},
+            umask=SERVICE_UMASK, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+            pass_fds=[listener.fileno()])
+        os.close(log)
+        listener.close()
+        return self.process
+
+    def lines(self):
+        """Every line of the log so far."""
+        try:
+            with open(LOG, errors="replace") as log:
+                return log.read().splitlines()
+        except FileNotFoundError:
+            return []

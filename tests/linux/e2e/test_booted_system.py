@@ -9,13 +9,15 @@ received.
 """
 
 import glob
+import json
 import os
 import re
 import shlex
+import threading
 import unittest
 
-from booted_system import (BASE_PACKAGES, PACKAGES, BootedSystem, package_dependencies,
-                           root_file_system, time_of)
+from booted_system import (BASE_PACKAGES, COMMAND_TIMEOUT, PACKAGES, BootedSystem,
+                           callers_at_once, package_dependencies, root_file_system, time_of)
 from desktop_session import wait_for
 
 PACKAGE_FILES = os.environ["POPNOTE_PACKAGE_FILES"]
@@ -81,7 +83,10 @@ class BootedSystemTest(unittest.TestCase):
             self.system.press(DESKTOP_USER, dialog["pid"])
         self.assertTrue(wait_for(lambda: not self.system.popnote_processes(), GONE_TIMEOUT),
                         f"popnote is left: {self.system.popnote_processes()}")
-        self.assertEqual(self.system.units("popnote-*.scope", "popnote@*"), [])
+        # The service ends by itself once it has had nothing to do for a moment.
+        self.assertTrue(wait_for(lambda: not self.system.units("popnote-*.scope",
+                                                               "popnote.service"),
+                                 GONE_TIMEOUT), self.system.units("popnote*"))
 
     def expect_boxes(self, message, icon):
         """The dialog of `message` with `icon` on the desktop, once it is there and the
@@ -116,7 +121,7 @@ class BootedSystemTest(unittest.TestCase):
         self.system.press(DESKTOP_USER, dialog["pid"])
         self.assertTrue(wait_for(lambda: not self.system.is_running(dialog["pid"]),
                                  GONE_TIMEOUT))
-        self.assertTrue(wait_for(lambda: not self.system.units("popnote-*.scope"),
+        self.assertTrue(wait_for(lambda: not self.system.units(f"popnote-{dialog['pid']}.scope"),
                                  GONE_TIMEOUT))
 
     def test_a_one_shot_unit_ends_and_the_boxes_stay(self):
@@ -158,13 +163,79 @@ class BootedSystemTest(unittest.TestCase):
         self.assertEqual((result.returncode, result.stderr), (0, ""))
         self.assertLess(seconds, ANSWER_LIMIT)
         dialog = self.expect_boxes("Call from the service", "Information")
-        # The service's instance has ended, and the box is still up.
-        self.assertEqual(self.system.units("popnote@*"), [])
+        # The service ends once it has had nothing to do for a moment; the box stays up.
+        self.assertTrue(wait_for(lambda: not self.system.units("popnote.service"),
+                                 GONE_TIMEOUT))
+        self.assertTrue(self.system.is_running(dialog["pid"]))
         self.assert_with_its_user(dialog)
-        journal = self.system.journal("popnote@*")
+        journal = self.system.journal("popnote.service")
         self.assertRegex(journal, rf"popnote: request from {MEMBER} \(uid \d+, pid \d+\)\n"
                                   r"popnote: reached 2 of 2 login sessions\n")
         self.close(dialog)
+
+    def test_root_loads_nothing_of_gtk_and_each_dialog_is_its_users_own_program(self):
+        # With the desktop's X server stopped, no dialog can come up, and popnote as root
+        # and the service wait for them: long enough to look at every process.
+        xvfb = self.system.run("pgrep", "-u", DESKTOP_USER, "-x", "Xvfb").stdout.split()[0]
+        self.system.run("kill", "-STOP", xvfb)
+        self.addCleanup(self.system.run, "kill", "-CONT", xvfb, check=False)
+        calls = {}
+        callers = [
+            threading.Thread(target=lambda: calls.update(root=self.system.run(
+                "systemd-run", "--wait", "--quiet", "--unit=root-popnote", "/usr/bin/popnote",
+                "/M:From root", "/I:64", check=False))),
+            threading.Thread(target=lambda: calls.update(member=self.system.run(
+                "/usr/bin/popnote", "/M:From the service", "/I:64", user=MEMBER,
+                check=False))),
+        ]
+        for caller in callers:
+            caller.start()
+        # root's popnote, the service, and the service's process for the member's call.
+        as_root = wait_for(lambda: len(self.popnote_of("root")) >= 3 and self.popnote_of("root"),
+                           BOX_TIMEOUT)
+        self.assertTrue(as_root, self.system.popnote_processes())
+        dialogs = wait_for(lambda: len(self.popnote_of(DESKTOP_USER, "popnote-dialog")) == 2
+                           and self.popnote_of(DESKTOP_USER, "popnote-dialog"), BOX_TIMEOUT)
+        self.assertTrue(dialogs, self.system.popnote_processes())
+        for pid in as_root:
+            files = self.system.mapped_files(pid)
+            if files is None:
+                continue  # a box's process that has become its user in the meantime
+            mapped = " ".join(files)
+            self.assertIn("libsystemd", mapped)
+            for library in ("libgtk", "libgdk", "libglib", "libX11", "libxcb", "libwayland",
+                            "libcairo", "libpango"):
+                self.assertNotIn(library, mapped, f"root's popnote {pid} maps {library}")
+        uid, gid = self.desktop_uid, int(self.system.run("id", "-g", DESKTOP_USER).stdout)
+        groups = self.system.run("id", "-G", DESKTOP_USER).stdout.split()
+        runtime = f"/run/user/{uid}"
+        for pid in dialogs:
+            # Started by exec as its user: its own program, its user's ids, and a fresh
+            # environment with the user's display, and nothing of root's.
+            self.assertEqual(self.system.executable(pid), "/usr/libexec/popnote/popnote-dialog")
+            self.assertIn("libgtk-3", " ".join(self.system.mapped_files(pid)))
+            self.assertEqual(self.system.process_status(pid, "Uid"), [str(uid)] * 4)
+            self.assertEqual(self.system.process_status(pid, "Gid"), [str(gid)] * 4)
+            self.assertCountEqual(self.system.process_status(pid, "Groups"), groups)
+            environment = {name: value for name, value in self.system.environment(pid).items()
+                           if name not in ("LANG", "LANGUAGE", "TZ")
+                           and not name.startswith("LC_")}
+            self.assertEqual(environment, {
+                "HOME": f"/home/{DESKTOP_USER}", "USER": DESKTOP_USER,
+                "LOGNAME": DESKTOP_USER, "PATH": "/usr/local/bin:/usr/bin:/bin",
+                "XDG_RUNTIME_DIR": runtime, "DISPLAY": DISPLAY,
+                "XAUTHORITY": f"{runtime}/Xauthority", "POPNOTE_SESSION_BOX": "dialog"})
+        self.system.run("kill", "-CONT", xvfb)
+        for caller in callers:
+            caller.join(COMMAND_TIMEOUT)
+        self.assertEqual((calls["root"].returncode, calls["member"].returncode), (0, 0))
+        for dialog in self.system.dialogs(DESKTOP_USER, count=2, timeout=BOX_TIMEOUT):
+            self.close(dialog)
+
+    def popnote_of(self, user, program="popnote"):
+        """The process ids of `program` run as `user`."""
+        return [int(line.split()[0]) for line in self.system.popnote_processes(user)
+                if line.split()[1].endswith(program)]
 
     def test_a_user_outside_the_group_is_refused(self):
         result = self.system.run("/usr/bin/popnote", "/M:From nobody", user="nobody",
@@ -196,9 +267,10 @@ class BootedSystemTest(unittest.TestCase):
                                  "which did not come in time")
         self.assertGreaterEqual(float(seconds), SERVICE_REQUEST_LIMIT - 1)
         self.assertLess(float(seconds), SERVICE_REQUEST_LIMIT + 3)
-        self.assertTrue(wait_for(lambda: not self.system.units("popnote@*"), GONE_TIMEOUT))
+        self.assertTrue(wait_for(lambda: not self.system.units("popnote.service"),
+                                 GONE_TIMEOUT))
         self.assertIn("popnote: refused: the request did not come in time",
-                      self.system.journal("popnote@*"))
+                      self.system.journal("popnote.service"))
 
     def test_nut_as_the_readme_says(self):
         for name, text in NUT_CONFIGURATION.items():
@@ -239,6 +311,70 @@ class BootedSystemTest(unittest.TestCase):
             "sh", "-c", f"grep -l '^0::/system.slice/{unit}$' /proc/[0-9]*/cgroup | "
             "sed 's|/cgroup$|/comm|' | xargs -r cat", check=False).stdout
         return set(listed.split())
+
+
+
+class ManyCallersAndSessionsTest(unittest.TestCase):
+    """Many callers at once through the socket, and root's popnote to many text logins, on
+    a system of its own."""
+
+    CALLERS = 100
+    SESSIONS = 40
+    USERS = ("dan", "eve", "fay", "gus")
+
+    @classmethod
+    def setUpClass(cls):
+        package = glob.glob(os.path.join(PACKAGE_FILES, "popnote_*.deb"))[0]
+        root = root_file_system(CACHE, BASE_PACKAGES + package_dependencies(package))
+        cls.system = BootedSystem(root, PACKAGE_FILES).__enter__()
+        cls.addClassCleanup(cls.system.close)
+        cls.system.run("apt-get", "install", "--yes", "--quiet",
+                       f"{PACKAGES}/{os.path.basename(package)}",
+                       env={"DEBIAN_FRONTEND": "noninteractive"}, timeout=300)
+        for user in cls.USERS:
+            cls.system.add_user(user)
+        cls.system.add_user(MEMBER, "popnote")
+        cls.log_in(1)
+
+    @classmethod
+    def log_in(cls, count):
+        """Logs in text terminals, the users taking turns, until there are `count`; their
+        names."""
+        names = [f"{cls.USERS[number % len(cls.USERS)]}-{number}" for number in range(count)]
+        for number, name in enumerate(names):
+            if cls.system.run("test", "-e", f"/run/terminal-{name}.log",
+                              check=False).returncode != 0:
+                cls.system.log_in_on_terminal(cls.USERS[number % len(cls.USERS)], name)
+        return names
+
+    def sessions(self):
+        """How many login sessions there are."""
+        return len(json.loads(self.system.run("loginctl", "list-sessions",
+                                              "--output=json").stdout))
+
+    def test_callers_at_once_are_all_answered_and_all_delivered(self):
+        [terminal] = self.log_in(1)
+        sessions = self.sessions()
+        ends = callers_at_once(self.system, MEMBER, self.CALLERS, "Caller")
+        self.assertEqual([code for _, code in ends], [0] * self.CALLERS)
+        self.assertTrue(wait_for(lambda: all(
+            f"Caller {number}\r" in self.system.terminal_text(terminal)
+            for number in range(self.CALLERS)), BOX_TIMEOUT), "not every box reached the terminal")
+        journal = self.system.journal("popnote.service")
+        self.assertEqual(len(re.findall(rf"^popnote: request from {MEMBER} ", journal, re.M)),
+                         self.CALLERS)
+        self.assertEqual(journal.count(f"popnote: reached {sessions} of {sessions} login "
+                                       "sessions\n"), self.CALLERS)
+
+    def test_root_reaches_forty_text_logins(self):
+        terminals = self.log_in(self.SESSIONS)
+        result = self.system.run("systemd-run", "--wait", "--quiet", "/usr/bin/popnote",
+                                 "/M:To forty terminals", "/I:48", check=False)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertTrue(wait_for(lambda: all(
+            "To forty terminals" in self.system.terminal_text(name) for name in terminals),
+            BOX_TIMEOUT), [name for name in terminals
+                           if "To forty terminals" not in self.system.terminal_text(name)])
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 """popnote run by users other than root without a display: it hands its arguments to the
-socket service (popnote run by systemd-socket-activate as popnote.socket asks), which
-shows the box in the login sessions for root and the members of the group popnote only,
-refuses malformed requests, and answers with the caller's exit code and reason."""
+socket service, which shows the box in the login sessions for root and the members of the
+group popnote only, refuses malformed requests, and answers with the caller's exit code and
+reason. The service runs as the README has it where systemd is not the init (one instance
+for each connection, started by systemd-socket-activate), and as systemd runs
+popnote.service (handed the listening socket, it takes the connections itself)."""
 
 import os
 import signal
@@ -19,7 +21,7 @@ from e2e_setup import POPNOTE
 from popnote_run import EXIT_TIMEOUT
 from login_machine import LoginMachine, process_environment, process_identity
 from session_records import Session
-from socket_activation import ActivatedService, read_units
+from socket_activation import ActivatedService, ListeningService, read_units
 from test_timestamp import expected_lines
 from user_desktop import login_environment
 
@@ -333,6 +335,44 @@ class NobodyLoggedInTest(ServiceTestCase):
                 call = call_popnote(self.machine, user, [argument], primary_group)
                 self.assert_not_shown(call, started, reason, argument[len("/M:"):])
                 self.assert_served(since, (user, call.pid), outcome)
+
+
+class ListeningServiceTest(MachineTestCase):
+    """The service handed the listening socket, as systemd starts popnote.service; the
+    member is logged in on a terminal."""
+
+    IDLE_END = 2  # seconds without a connection after which the service ends
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.terminal = cls.machine.terminal(cls.member)
+        cls.machine.sessions.add(Session("5", cls.member, "tty", tty=cls.terminal.name))
+
+    def test_each_connection_is_served_apart_and_the_service_ends_when_idle(self):
+        service = ListeningService(self.machine, self.units, service_command(self.units))
+        since = len(service.lines())
+        process = service.start()
+        # A caller that stalls holds nobody else up: each connection is served on its own.
+        stalled = send_raw(self.machine, self.member, self.units.socket_path,
+                           b"POPNOTE/1 10\n/M:", keep_open=True)
+        started = time.monotonic()
+        call = call_popnote(self.machine, self.member, ["/M:Mains power lost", "/I:64"])
+        self.assertEqual((call.exit_code, call.stderr), (0, ""))
+        self.assertLess(time.monotonic() - started, EXIT_TIMEOUT)
+        self.assertIn(b"Mains power lost", self.terminal.take(EXIT_TIMEOUT))
+        self.assertIsNone(process.poll(), "the service ended while a caller was connected")
+        self.assertEqual(answer_of(stalled),
+                         f"POPNOTE/1 1 {REFUSED_REQUEST}did not come in time\n")
+        # With nothing left to do, it ends by itself; systemd starts it again for the next.
+        stalled_end = time.monotonic()
+        self.assertEqual(process.wait(timeout=EXIT_TIMEOUT), 0)
+        self.assertGreaterEqual(time.monotonic() - stalled_end, self.IDLE_END - 0.5)
+        lines = [line for line in service.lines()[since:] if line.startswith("popnote: ")]
+        self.assertCountEqual(lines, [request_line(self.member, stalled.pid),
+                                      request_line(self.member, call.pid),
+                                      "popnote: reached 1 of 1 login sessions",
+                                      "popnote: refused: the request did not come in time"])
 
 
 class WithoutServiceTest(MachineTestCase):
