@@ -38,14 +38,15 @@ def unit_tests(*binaries):
 
 
 # The core's own unit tests; the Linux platform's logic with the unit tests of popnote for
-# Linux, which need no display; and the Linux platform itself, which only the real program
-# shows: its end-to-end tests of the timestamp, the exit codes, the dialog on Wayland
-# compositors, delivery to the login sessions and the socket service, run against the build
-# (not the package).
+# Linux, which need no display; and the Linux platform itself, which only the real programs
+# show: their end-to-end tests of the dialog, the timestamp, the exit codes, the dialog on
+# Wayland compositors, delivery to the login sessions and the socket service, run against
+# the build (not the package).
 LINUX_END_TO_END_TESTS = \
-    "^linux_(timestamp|exit_codes|wayland_dialog|login_sessions|socket_service)$"
+    "^linux_(dialog|timestamp|exit_codes|wayland_dialog|login_sessions|socket_service)$"
 # What only a system booted with systemd shows, run against the package built from the
-# changed sources (the test linux_package builds it).
+# changed sources (the test linux_package builds it), after the unit tests, which see the
+# waits on systemd through a manager of their own.
 LINUX_BOOTED_TESTS = "^linux_package(_booted_system)?$"
 PARTS = {
     "core": Part("core", ROOT / "build" / "mutation", [],
@@ -59,14 +60,18 @@ PARTS = {
                        "popnote_dialog_out_of_memory", "bell_listener", "close_window"],
                       [["ctest", "-R", LINUX_END_TO_END_TESTS, "-j", "2", "--stop-on-failure"]]),
     "linux-booted": Part("linux", ROOT / "build" / "mutation-linux-booted", ["-DPOPNOTE_LINUX=ON"],
-                         ["popnote"], [["ctest", "-R", LINUX_BOOTED_TESTS, "--stop-on-failure"]]),
+                         ["popnote", "popnote_linux_unit_tests"],
+                         unit_tests("tests/linux/popnote_linux_unit_tests") +
+                         [["ctest", "-R", LINUX_BOOTED_TESTS, "--stop-on-failure"]]),
 }
 
 # The files of the Linux platform that the end-to-end tests check, and no unit test can:
-# what turns the core's calls into the system's, asks a Wayland compositor what it offers
-# and puts the dialog on its overlay layer, delivers to the login sessions and serves the
-# socket.
+# the two programs' entry points and how they start each other, what turns the core's calls
+# into the system's, asks a Wayland compositor what it offers and puts the dialog on its
+# overlay layer, delivers to the login sessions and serves the socket.
 END_TO_END_FILES = {
+    "linux/main_linux.cc", "linux/main_dialog.cc", "linux/dialog_program.cc",
+    "linux/posix/program_files.cc", "linux/unshown_box.cc",
     "linux/box_elsewhere.cc",
     "linux/posix/platform_posix.cc",
     "linux/dialog/layer_surface.cc", "linux/dialog/wayland_offer.cc",

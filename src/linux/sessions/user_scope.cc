@@ -170,8 +170,6 @@ void UserScopes::WaitForMoves() {
       if (request->settled || !request->why_not.empty()) continue;
       switch (WhereIs(request->pid, request->scope)) {
         case Whereabouts::kInScope:
-          request->settled = true;
-          break;
         case Whereabouts::kGone:
           request->settled = true;
           break;
