@@ -26,7 +26,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "linux" / "e2e"))
-from booted_system import (BASE_PACKAGES, PACKAGES, BootedSystem,  # noqa: E402
+from booted_system import (BASE_PACKAGES, BootedSystem,  # noqa: E402
                            callers_at_once, package_dependencies, root_file_system)
 from desktop_session import wait_for  # noqa: E402
 
@@ -101,9 +101,7 @@ def main():
     package = glob.glob(os.path.join(package_folder, "popnote_*.deb"))[0]
     root = root_file_system(cache, BASE_PACKAGES + package_dependencies(package))
     with BootedSystem(root, package_folder) as system:
-        system.run("apt-get", "install", "--yes", "--quiet",
-                   f"{PACKAGES}/{os.path.basename(package)}",
-                   env={"DEBIAN_FRONTEND": "noninteractive"}, timeout=300)
+        system.install(package)
         for user in USERS:
             system.add_user(user)
         system.add_user(MEMBER, "popnote")

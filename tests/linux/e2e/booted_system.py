@@ -1,4 +1,4 @@
-"""A Debian 12 booted with systemd as its init, in a container, with real logind sessions.
+"""A Debian booted with systemd as its init, in a container, with real logind sessions.
 
 This machine runs no systemd as PID 1, and hand-made session records or
 systemd-socket-activate behave more kindly than the real thing: systemd keeps its own copy
@@ -6,11 +6,13 @@ of every connection that a socket unit accepts for the whole life of the unit it
 and it ends every process left in a unit's control group when the unit ends. So the tests
 of the installed package under systemd boot a real system:
 
-- its root file system is made with mmdebstrap from this machine's apt sources and kept
-  between runs under the build folder (a new one for a new list of packages; made aside
-  and moved into place, so that a run cut short never leaves half of one);
-- it is booted with systemd-nspawn, with a private network and a throwaway layer over the
-  root file system, so that every boot starts from the same state;
+- its root file system, of Debian 12 (bookworm) or Debian 13 (trixie), is made with
+  mmdebstrap from this machine's apt sources and kept between runs under the build folder
+  (a new one for a new list of packages; made aside and moved into place, so that a run
+  cut short never leaves half of one);
+- it is booted with systemd-nspawn, with a private network (or one network namespace that
+  several machines share, each in control groups of its own) and a throwaway layer over
+  the root file system, so that every boot starts from the same state;
 - commands run inside through nsenter, as machinectl needs the host's systemd;
 - users log in through PAM (login on a pseudo-terminal, or pam_login.py as a display
   manager does), so that logind makes the sessions and the users' managers run;
@@ -45,11 +47,20 @@ BASE_PACKAGES = [
 ]
 DESKTOP_PAM_SERVICE = "popnote-desktop"
 INSIDE_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
+# The releases the package is made for; the tests boot the one in POPNOTE_BOOTED_RELEASE.
+RELEASES = {"bookworm": "Debian 12", "trixie": "Debian 13"}
+DEFAULT_RELEASE = "bookworm"
+RELEASE = os.environ.get("POPNOTE_BOOTED_RELEASE", DEFAULT_RELEASE)
+RECORD = "/mnt/popnote-record"  # a folder of the test's that a machine may write to
 BOOT_TIMEOUT = 120
 COMMAND_TIMEOUT = 60
 POWER_OFF_TIMEOUT = 60
 # What nspawn leaves behind on these hosts when the container has gone: control groups,
 # which go once their folders are removed from the bottom up, and empty folders.
+# Where a machine's own control groups are made: in both hierarchies where the host has
+# cgroups v1 beside v2 (hybrid), else in the one of v2.
+CONTROL_GROUP_HIERARCHIES = (["/sys/fs/cgroup"] if os.path.exists("/sys/fs/cgroup/cgroup.controllers")
+                             else ["/sys/fs/cgroup/systemd", "/sys/fs/cgroup/unified"])
 NSPAWN_LEFTOVERS = ["/sys/fs/cgroup/systemd/payload", "/sys/fs/cgroup/systemd/supervisor",
                     "/sys/fs/cgroup/unified/payload", "/sys/fs/cgroup/unified/supervisor",
                     "/run/systemd/nspawn"]
@@ -63,10 +74,12 @@ def package_dependencies(package_file):
             for alternative in depends.split(",")]
 
 
-def root_file_system(cache, packages):
-    """A root file system with `packages` under the folder `cache`, made when missing."""
+def root_file_system(cache, packages, release=DEFAULT_RELEASE):
+    """A root file system of Debian `release` with `packages` under the folder `cache`, made
+    when missing."""
     packages = sorted(set(packages))
     key = hashlib.sha256(" ".join(packages).encode()).hexdigest()[:12]
+    cache = os.path.join(cache, release)
     root = os.path.join(cache, f"rootfs-{key}")
     if os.path.isdir(root):
         return root
@@ -76,7 +89,7 @@ def root_file_system(cache, packages):
     partial = root + ".partial"
     subprocess.run(["mmdebstrap", "--quiet", "--variant=minbase",
                     "--aptopt=APT::Install-Recommends \"false\"",
-                    "--include=" + ",".join(packages), "bookworm", partial], check=True)
+                    "--include=" + ",".join(packages), release, partial], check=True)
     # A minimal system has no hosts file, without which NUT's programs cannot find
     # "localhost".
     with open(os.path.join(partial, "etc/hosts"), "w") as hosts:
@@ -115,23 +128,73 @@ def _is_init_of_container(pid):
     return False
 
 
+class NetworkNamespace(StartedInWith):
+    """A network namespace of the test's own, /run/netns/NAME, with only its loopback
+    interface up: machines that share it reach each other at their own addresses in
+    127.0.0.0/8, and nothing outside it."""
+
+    def __init__(self, name):
+        self.name = name
+        self.made = False
+
+    def _start(self):
+        subprocess.run(["ip", "netns", "add", self.name], check=True)
+        self.made = True
+        subprocess.run(["ip", "-n", self.name, "link", "set", "lo", "up"], check=True)
+
+    def close(self):
+        if self.made:
+            subprocess.run(["ip", "netns", "delete", self.name], check=False)
+            self.made = False
+
+
 class BootedSystem(StartedInWith):
-    def __init__(self, root, package_folder):
+    """One booted machine. With a `name`, it runs in control groups of its own, named for
+    it, so that several machines run side by side; with a `network` (a network namespace's
+    name), it shares that namespace with the others, under its own `hostname`; with a
+    `record` folder, it may write to that folder at RECORD."""
+
+    def __init__(self, root, package_folder, name=None, network=None, hostname=None,
+                 record=None):
         self.root = root
         self.package_folder = package_folder
+        self.name = name
+        self.network = network
+        self.hostname = hostname
+        self.record = record
         self.nspawn = None
         self.init = None
         self.uids = {}
         self.displays = {}
 
+    def _control_groups(self):
+        """The control groups of this machine's own, in both hierarchies; none without a
+        name."""
+        if not self.name:
+            return []
+        return [os.path.join(hierarchy, f"popnote-{self.name}")
+                for hierarchy in CONTROL_GROUP_HIERARCHIES if os.path.isdir(hierarchy)]
+
+    def _enter_control_groups(self):
+        for group in self._control_groups():
+            os.makedirs(group, exist_ok=True)
+            with open(os.path.join(group, "cgroup.procs"), "w") as processes:
+                processes.write(str(os.getpid()))
+        _end_with_parent()
+
     def _start(self):
+        network = (["--network-namespace-path", f"/run/netns/{self.network}"] if self.network
+                   else ["--private-network"])
+        options = [f"--hostname={self.hostname}"] if self.hostname else []
+        if self.record:
+            options.append(f"--bind={self.record}:{RECORD}")
         self.nspawn = subprocess.Popen(
             ["systemd-nspawn", "--quiet", "--boot", "--directory", self.root,
-             "--register=no", "--keep-unit", "--console=passive", "--private-network",
+             "--register=no", "--keep-unit", "--console=passive", *network, *options,
              "--volatile=overlay", f"--bind-ro={E2E_FOLDER}:{TESTS}",
              f"--bind-ro={self.package_folder}:{PACKAGES}"],
-            start_new_session=True, preexec_fn=_end_with_parent, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+            start_new_session=True, preexec_fn=self._enter_control_groups,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.init = wait_for(self._find_init, BOOT_TIMEOUT)
         if not self.init:
             raise RuntimeError("the container did not start")
@@ -183,7 +246,16 @@ class BootedSystem(StartedInWith):
             os.killpg(self.nspawn.pid, signal.SIGKILL)
             self.nspawn.wait()
         self.nspawn = None
-        _remove_empty_folders(NSPAWN_LEFTOVERS)
+        _remove_empty_folders(self._control_groups() or NSPAWN_LEFTOVERS)
+
+    def install(self, package_file):
+        """Installs the package file, which lies in the package folder, with apt-get."""
+        self.run("apt-get", "install", "--yes", "--quiet",
+                 f"{PACKAGES}/{os.path.basename(package_file)}",
+                 env={"DEBIAN_FRONTEND": "noninteractive"}, timeout=300)
+
+    def has_ended(self):
+        return self.nspawn is None or self.nspawn.poll() is not None
 
     # The users and their sessions.
 
@@ -304,6 +376,19 @@ class BootedSystem(StartedInWith):
         """The loaded units that match `patterns` and are not inactive."""
         listed = self.run("systemctl", "list-units", "--output=json", *patterns).stdout
         return [unit["unit"] for unit in json.loads(listed)]
+
+    def set_ups_status(self, status):
+        """What a simulated UPS (NUT's dummy-ups driver, reading /etc/nut/dummy.dev)
+        reports: the file written whole and moved into place."""
+        self.run("sh", "-c", "cd /etc/nut && cat > dummy.new && chgrp nut dummy.new && "
+                 "chmod 640 dummy.new && mv dummy.new dummy.dev", input=f"ups.status: {status}\n")
+
+    def processes_of(self, unit):
+        """The names of the processes in `unit`'s control group."""
+        listed = self.run(
+            "sh", "-c", f"grep -l '^0::/system.slice/{unit}$' /proc/[0-9]*/cgroup | "
+            "sed 's|/cgroup$|/comm|' | xargs -r cat", check=False).stdout
+        return set(listed.split())
 
     def journal(self, unit):
         return self.run("journalctl", "--quiet", "-o", "cat", "-u", unit).stdout

@@ -1,5 +1,6 @@
-"""The Debian package on a system booted with systemd, where the callers are systemd's own
-units: a box belongs to the user it is shown to, not to the unit that asked for it, and
+"""The Debian package on a system booted with systemd, of the release that
+POPNOTE_BOOTED_RELEASE names (Debian 12 unless it names another), where the callers are
+systemd's own units: a box belongs to the user it is shown to, not to the unit that asked for it, and
 whoever asks gets the answer as soon as the boxes are up.
 
 One user is logged in on an X display (through PAM, as a display manager logs in), one on
@@ -16,13 +17,13 @@ import shlex
 import threading
 import unittest
 
-from booted_system import (BASE_PACKAGES, COMMAND_TIMEOUT, PACKAGES, BootedSystem,
+from booted_system import (BASE_PACKAGES, COMMAND_TIMEOUT, RELEASE, BootedSystem,
                            callers_at_once, package_dependencies, root_file_system, time_of)
+import readme_nut
 from desktop_session import wait_for
 
 PACKAGE_FILES = os.environ["POPNOTE_PACKAGE_FILES"]
 CACHE = os.environ["POPNOTE_BOOTED_CACHE"]
-README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "README.md")
 
 DESKTOP_USER = "ann"
 DISPLAY = ":5"
@@ -48,26 +49,25 @@ NUT_CONFIGURATION = {
 }
 
 
-def readme_nut_lines():
-    """What the README's section on NUT has the administrator add to upsmon.conf, and the
-    command it has root run."""
-    with open(README) as readme:
-        text = readme.read()
-    settings = re.findall(r"^    ((?:NOTIFYCMD|NOTIFYFLAG) .+)$", text, re.MULTILINE)
-    command = re.search(r"^    (adduser nut popnote.*)$", text, re.MULTILINE).group(1)
-    return settings, command
+def booted_system_with_package():
+    """A system of the release under test, booted, with the package installed; closed with
+    the class that asked for it."""
+    package = glob.glob(os.path.join(PACKAGE_FILES, "popnote_*.deb"))[0]
+    root = root_file_system(CACHE, BASE_PACKAGES + package_dependencies(package), RELEASE)
+    system = BootedSystem(root, PACKAGE_FILES).__enter__()
+    try:
+        system.install(package)
+    except BaseException:
+        system.close()
+        raise
+    return system
 
 
 class BootedSystemTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        package = glob.glob(os.path.join(PACKAGE_FILES, "popnote_*.deb"))[0]
-        root = root_file_system(CACHE, BASE_PACKAGES + package_dependencies(package))
-        cls.system = BootedSystem(root, PACKAGE_FILES).__enter__()
+        cls.system = booted_system_with_package()
         cls.addClassCleanup(cls.system.close)
-        cls.system.run("apt-get", "install", "--yes", "--quiet",
-                       f"{PACKAGES}/{os.path.basename(package)}",
-                       env={"DEBIAN_FRONTEND": "noninteractive"}, timeout=300)
         cls.desktop_uid = cls.system.add_user(DESKTOP_USER)
         cls.system.add_user(TERMINAL_USER)
         cls.system.add_user(MEMBER, "popnote")
@@ -275,9 +275,9 @@ class BootedSystemTest(unittest.TestCase):
     def test_nut_as_the_readme_says(self):
         for name, text in NUT_CONFIGURATION.items():
             self.system.run("sh", "-c", f"cat >> /etc/nut/{name}", input=text)
-        self.set_ups_status("OL")
+        self.system.set_ups_status("OL")
         self.system.run("systemctl", "restart", "nut-driver-enumerator", "nut-server")
-        settings, command = readme_nut_lines()
+        settings, command = readme_nut.one_machine()
         self.assertTrue(any(line.startswith("NOTIFYCMD ") for line in settings), settings)
         # Each further event the README leaves to the reader, as it says: ONLINE here.
         settings.append("NOTIFYFLAG ONLINE SYSLOG+EXEC")
@@ -289,28 +289,15 @@ class BootedSystemTest(unittest.TestCase):
         for status, message, icon in [("OB", "UPS dummy@localhost on battery", "Warning"),
                                       ("OL", "UPS dummy@localhost on line power", "Information")]:
             with self.subTest(status=status):
-                self.set_ups_status(status)
+                self.system.set_ups_status(status)
                 dialog = self.expect_boxes(message, icon)
                 self.assert_with_its_user(dialog)
                 # NUT's hook has returned: only upsmon is left in nut-monitor's unit.
                 self.assertTrue(wait_for(
-                    lambda: self.processes_of("nut-monitor.service") == {"upsmon"},
-                    GONE_TIMEOUT), self.processes_of("nut-monitor.service"))
+                    lambda: self.system.processes_of("nut-monitor.service") == {"upsmon"},
+                    GONE_TIMEOUT), self.system.processes_of("nut-monitor.service"))
                 self.close(dialog)
         self.assertNotIn("popnote", self.system.journal("nut-monitor"))
-
-    def set_ups_status(self, status):
-        """What the simulated UPS reports, written whole and moved into place."""
-        self.system.run("sh", "-c", "cd /etc/nut && cat > dummy.new && chgrp nut dummy.new && "
-                        "chmod 640 dummy.new && mv dummy.new dummy.dev",
-                        input=f"ups.status: {status}\n")
-
-    def processes_of(self, unit):
-        """The names of the processes in `unit`'s control group."""
-        listed = self.system.run(
-            "sh", "-c", f"grep -l '^0::/system.slice/{unit}$' /proc/[0-9]*/cgroup | "
-            "sed 's|/cgroup$|/comm|' | xargs -r cat", check=False).stdout
-        return set(listed.split())
 
 
 
@@ -324,13 +311,8 @@ class ManyCallersAndSessionsTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        package = glob.glob(os.path.join(PACKAGE_FILES, "popnote_*.deb"))[0]
-        root = root_file_system(CACHE, BASE_PACKAGES + package_dependencies(package))
-        cls.system = BootedSystem(root, PACKAGE_FILES).__enter__()
+        cls.system = booted_system_with_package()
         cls.addClassCleanup(cls.system.close)
-        cls.system.run("apt-get", "install", "--yes", "--quiet",
-                       f"{PACKAGES}/{os.path.basename(package)}",
-                       env={"DEBIAN_FRONTEND": "noninteractive"}, timeout=300)
         for user in cls.USERS:
             cls.system.add_user(user)
         cls.system.add_user(MEMBER, "popnote")
