@@ -29,8 +29,9 @@ packages=(
   openbox
   # the end-to-end tests of the UPS daemons' hooks: NUT's upsd and upsmon with a simulated UPS
   nut-server nut-client
-  # the end-to-end tests of the package on a Debian booted with systemd, in a container
-  mmdebstrap systemd-container
+  # the end-to-end tests of the package on Debian 12 and 13 booted with systemd, in
+  # containers (several at once on a network namespace of their own), and piuparts
+  mmdebstrap systemd-container iproute2 piuparts
   # the dialog on the overlay layer of Wayland compositors (gtk-layer-shell), and its tests
   # on real compositors: sway with and without XWayland, a fullscreen terminal (foot),
   # screenshots (grim) read by OCR (tesseract), keys (wtype); weston, which has no overlay

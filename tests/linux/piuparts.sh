@@ -4,14 +4,14 @@
 # and the same package with a lower version, served from a local repository, upgraded to
 # it and purged; each must leave the system as it found it.
 #
-# Usage: tests/linux/piuparts.sh RELEASE PACKAGE_FILE CACHE_DIR
+# Usage: tests/linux/piuparts.sh RELEASE PACKAGE_DIR CACHE_DIR   (PACKAGE_DIR holds popnote_*.deb)
 #
 # The base system is made with mmdebstrap from this machine's apt sources and kept in
 # CACHE_DIR/RELEASE between runs; the packages come from Debian's mirror.
 set -euo pipefail
 [ $# -eq 3 ] || { sed -n 's/^# Usage: //p' "$0" >&2; exit 2; }
 release=$1
-package=$(realpath "$2")
+package=$(realpath "$(echo "$2"/popnote_*.deb)")
 cache=$(realpath -m "$3/$1")
 
 base=$cache/piuparts-base.tar.gz

@@ -183,6 +183,12 @@ class BootedSystem(StartedInWith):
         _end_with_parent()
 
     def _start(self):
+        self.launch()
+        self.wait_until_up()
+
+    def launch(self):
+        """Starts the container. Several machines are launched from one thread, the one
+        that stays: each ends with the thread that launched it."""
         network = (["--network-namespace-path", f"/run/netns/{self.network}"] if self.network
                    else ["--private-network"])
         options = [f"--hostname={self.hostname}"] if self.hostname else []
@@ -195,12 +201,18 @@ class BootedSystem(StartedInWith):
              f"--bind-ro={self.package_folder}:{PACKAGES}"],
             start_new_session=True, preexec_fn=self._enter_control_groups,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def wait_until_up(self):
+        """Waits until the launched machine has booted, and readies it for logins."""
         self.init = wait_for(self._find_init, BOOT_TIMEOUT)
         if not self.init:
             raise RuntimeError("the container did not start")
         # Until systemd has started inside, nothing answers there.
         if not wait_for(lambda: self._state() in ("running", "degraded"), BOOT_TIMEOUT, 0.5):
             raise RuntimeError(f"the booted system is {self._state() or 'not up'}")
+        # The root file system's own host name would stay for every machine booted from it.
+        if self.hostname:
+            self.run("sh", "-c", 'echo "$0" > /etc/hostname && hostname "$0"', self.hostname)
         # A display manager's PAM service: it opens the session alone, as the user has
         # already been let in.
         self.run("sh", "-c", f"cat > /etc/pam.d/{DESKTOP_PAM_SERVICE}", input=(

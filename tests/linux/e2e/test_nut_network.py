@@ -47,6 +47,7 @@ TEST_SETTINGS = ("POLLFREQ 1\nPOLLFREQALERT 1\nDEADTIME 5\nHOSTSYNC 10\nNOCOMMWA
                  "exec systemctl poweroff'\"\n")
 
 BOOT_TIMEOUT = 300
+SETTLE = 5
 BOX_TIMEOUT = 30
 POWER_OFF_TIMEOUT = 120
 HOOK_RETURN = 1  # seconds: NUT's hook has returned within this of its boxes being up
@@ -89,12 +90,21 @@ class NutNetworkTest(unittest.TestCase):
             cls.machines[name] = BootedSystem(root, PACKAGE_FILES, name=name, network=NETWORK,
                                               hostname=name, record=cls.records[name])
             cls.addClassCleanup(cls.machines[name].close)
-        on_each(cls.machines, lambda name: cls.machines[name].__enter__())
+        for machine in cls.machines.values():
+            machine.launch()
+        on_each(cls.machines, lambda name: cls.machines[name].wait_until_up())
         on_each(cls.machines, lambda name: cls.set_up_machine(name, package))
         # The primary's upsd first, so that no secondary starts without it.
         cls.set_up_nut(PRIMARY)
         on_each(SECONDARIES, cls.set_up_nut)
-        cls.seen = {name: 0 for name in cls.machines}
+        # upsmon may lose and find its upsd again while both start, and say so: what NUT's
+        # start says is closed, so that each test sees the boxes of its own events alone.
+        time.sleep(SETTLE)
+        cls.seen = {}
+        for name, machine in cls.machines.items():
+            for dialog in machine.dialogs(DESKTOP_USER, count=0, timeout=0):
+                machine.press(DESKTOP_USER, dialog["pid"])
+            cls.seen[name] = len(machine.terminal_text(TERMINAL_USER))
 
     @classmethod
     def set_up_machine(cls, name, package):

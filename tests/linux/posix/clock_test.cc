@@ -1,6 +1,7 @@
 #include "posix/clock.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "fake_clock.h"
 
@@ -23,6 +24,20 @@ TEST(DeadlineTest, LimitsAWholeWaitHoweverItIsCut) {
   EXPECT_EQ(deadline.Poll(nullptr, 0), 0);
   deadline.Sleep(300);
   EXPECT_EQ(clock.Milliseconds(), 1000);
+}
+
+TEST(DeadlineTest, PastTheLimitNothingIsReadyAnyMore) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], "x", 1), 1);
+  pollfd readable = {ends[0], POLLIN, 0};
+  FakeClock clock;
+  const Deadline deadline(clock, 1000);
+  EXPECT_EQ(deadline.Poll(&readable, 1), 1);
+  deadline.Sleep(1000);
+  EXPECT_EQ(deadline.Poll(&readable, 1), 0);
+  close(ends[0]);
+  close(ends[1]);
 }
 
 TEST(DeadlineTest, SleepEndsAtTheLimit) {
