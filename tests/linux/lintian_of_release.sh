@@ -21,8 +21,9 @@ if [ ! -d "$root" ]; then
   mv "$root.partial" "$root"
 fi
 echo "lintian $(chroot "$root" dpkg-query -W -f '${Version}' lintian) of $release"
-# The package's folder is lent to the chroot for the check alone.
+# The package's folder is lent to the chroot for the check alone, which runs as nobody, as
+# lintian wants.
 unshare --mount --propagation private sh -c 'mount --bind "$1" "$2/mnt" &&
   mount -t proc proc "$2/proc" &&
-  exec chroot "$2" lintian --fail-on error,warning --info "/mnt/$3"' \
+  exec chroot --userspec=nobody:nogroup "$2" env HOME=/tmp lintian --fail-on error,warning --info "/mnt/$3"' \
   sh "$(dirname "$package")" "$root" "$(basename "$package")"
