@@ -85,7 +85,8 @@ def root_file_system(cache, packages, release=DEFAULT_RELEASE):
         return root
     os.makedirs(cache, exist_ok=True)
     for old in os.listdir(cache):
-        shutil.rmtree(os.path.join(cache, old), ignore_errors=True)
+        if old.startswith("rootfs-"):
+            shutil.rmtree(os.path.join(cache, old), ignore_errors=True)
     partial = root + ".partial"
     subprocess.run(["mmdebstrap", "--quiet", "--variant=minbase",
                     "--aptopt=APT::Install-Recommends \"false\"",
@@ -310,8 +311,12 @@ class BootedSystem(StartedInWith):
             raise RuntimeError(f"{user}'s text login made no session")
 
     def _sessions_of(self, user):
-        sessions = json.loads(self.run("loginctl", "list-sessions", "--output=json").stdout)
-        return [session for session in sessions if session["user"] == user]
+        """The login sessions of `user`, each as the columns of loginctl's table, which
+        begin with the session's id, the user's id and name on both releases (Debian 13's
+        has one more session for each user's manager)."""
+        listed = self.run("loginctl", "list-sessions", "--no-legend").stdout
+        return [columns for columns in map(str.split, listed.splitlines())
+                if len(columns) > 2 and columns[1].isdigit() and columns[2] == user]
 
     @staticmethod
     def _terminal_log(terminal):

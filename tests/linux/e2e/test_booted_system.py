@@ -10,7 +10,6 @@ received.
 """
 
 import glob
-import json
 import os
 import re
 import shlex
@@ -316,6 +315,7 @@ class ManyCallersAndSessionsTest(unittest.TestCase):
         for user in cls.USERS:
             cls.system.add_user(user)
         cls.system.add_user(MEMBER, "popnote")
+        cls.logged_in = set()
         cls.log_in(1)
 
     @classmethod
@@ -324,19 +324,14 @@ class ManyCallersAndSessionsTest(unittest.TestCase):
         names."""
         names = [f"{cls.USERS[number % len(cls.USERS)]}-{number}" for number in range(count)]
         for number, name in enumerate(names):
-            if cls.system.run("test", "-e", f"/run/terminal-{name}.log",
-                              check=False).returncode != 0:
+            if name not in cls.logged_in:
                 cls.system.log_in_on_terminal(cls.USERS[number % len(cls.USERS)], name)
+                cls.logged_in.add(name)
         return names
-
-    def sessions(self):
-        """How many login sessions there are."""
-        return len(json.loads(self.system.run("loginctl", "list-sessions",
-                                              "--output=json").stdout))
 
     def test_callers_at_once_are_all_answered_and_all_delivered(self):
         [terminal] = self.log_in(1)
-        sessions = self.sessions()
+        sessions = len(self.logged_in)
         ends = callers_at_once(self.system, MEMBER, self.CALLERS, "Caller")
         self.assertEqual([code for _, code in ends], [0] * self.CALLERS)
         self.assertTrue(wait_for(lambda: all(

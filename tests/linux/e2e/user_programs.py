@@ -25,7 +25,13 @@ import dbus.service
 from gi.repository import GLib
 
 MANAGER_INTERFACE = "org.freedesktop.systemd1.Manager"
+# What AT-SPI calls a button's role: "push button" before Debian 13's at-spi2-core 2.56.
+BUTTON_ROLES = ("push button", "button")
 POLL_INTERVAL = 0.2
+
+
+def is_button(accessible):
+    return accessible.getRoleName() in BUTTON_ROLES
 
 
 class ManagerStandIn(dbus.service.Object):
@@ -93,7 +99,7 @@ def _read_dialog(pid, application):
     icons = [child.name for child in everything if child.getRoleName() == "icon"]
     texts = [child.queryText().getText(0, -1) for child in everything
              if child.getRoleName() == "label"]
-    buttons = [child.name for child in everything if child.getRoleName() == "push button"]
+    buttons = [child.name for child in everything if is_button(child)]
     return {
         "pid": pid,
         "title": _output(["xprop", "-id", windows[0], "_NET_WM_NAME"]).partition(" = ")[2]
@@ -126,7 +132,7 @@ def _read_wayland_dialog(pid, application):
         "accessible_name": dialog.name,
         "icon": icons[0] if icons else "",
         "text": labels[-1] if labels else "",
-        "buttons": [child.name for child in shown if child.getRoleName() == "push button"],
+        "buttons": [child.name for child in shown if is_button(child)],
         "window_state": "",
     }
 
@@ -157,7 +163,7 @@ def press(pid, button):
         if application_pid != pid:
             continue
         for child in _descendants(application):
-            if child.getRoleName() == "push button" and child.name == button:
+            if is_button(child) and child.name == button:
                 child.queryAction().doAction(0)
                 return
     sys.exit(f"no button {button!r} in a dialog of process {pid}")
