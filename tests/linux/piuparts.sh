@@ -34,7 +34,11 @@ dpkg-deb --root-owner-group --build "$work/lower" \
 (cd "$work/repository" && dpkg-scanpackages --multiversion . >Packages 2>/dev/null)
 echo "upgrade from $lower to $version"
 
+# Debian 13's debconf leaves its folder for the templates it has read behind, once a package
+# with templates has been installed (as some of GTK's dependencies are); the piuparts of
+# Debian 12, which runs here, does not yet know to look past it.
 piuparts --basetgz="$base" --distribution="$release" \
+  --ignore=/var/cache/debconf/tmp.ci/ \
   --mirror="http://deb.debian.org/debian main" \
   --bindmount="$work/repository" \
   --extra-repo="deb [trusted=yes] file://$work/repository ./" \
