@@ -8,6 +8,6 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh >/dev/null
 package_folder=build/bench/booted-package
-release/make_deb.sh "$package_folder" >/dev/null
+release/make_deb.sh "$package_folder" >/dev/null 2>&1
 /usr/bin/python3 bench/delivery_on_booted_system.py "$package_folder" build/linux/booted \
   "${1:-5}" "${2:-150}"

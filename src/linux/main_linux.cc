@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
   }
   // Started by socket activation, popnote is the socket service.
   if (sd_listen_fds(1) == 1) return popnote::ServeSocket(SD_LISTEN_FDS_START);
+  if (popnote::BoxForDialog()) popnote::StartDialogProgram(argv);
   // The date and time are written in the user's own settings.
   std::setlocale(LC_TIME, "");
-  if (popnote::BoxForDialog()) popnote::StartDialogProgram(argv);
   return ShowElsewhere(argc, argv);
 }
