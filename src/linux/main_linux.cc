@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 #include "box_elsewhere.h"
 #include "dialog_program.h"
@@ -34,8 +35,11 @@ int main(int argc, char** argv) {
     std::fwrite(text->data(), 1, text->size(), stdout);
     return 0;
   }
-  // Started by socket activation, popnote is the socket service.
-  if (sd_listen_fds(1) == 1) return popnote::ServeSocket(SD_LISTEN_FDS_START);
+  // Started by socket activation, popnote is the socket service. Only then is libsystemd
+  // asked, which is loaded on its first call (posix/systemd_on_demand.cc).
+  if (std::getenv("LISTEN_FDS") != nullptr && sd_listen_fds(1) == 1) {
+    return popnote::ServeSocket(SD_LISTEN_FDS_START);
+  }
   if (popnote::BoxForDialog()) popnote::StartDialogProgram(argv);
   // The date and time are written in the user's own settings.
   std::setlocale(LC_TIME, "");
