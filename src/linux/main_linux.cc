@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
   if (std::getenv("LISTEN_FDS") != nullptr && sd_listen_fds(1) == 1) {
     return popnote::ServeSocket(SD_LISTEN_FDS_START);
   }
-  if (popnote::BoxForDialog()) popnote::StartDialogProgram(argv);
+  // GTK never runs as root: root's box goes to the login sessions, even from a desktop,
+  // whose user then gets it as any other.
+  if (popnote::BoxForDialog() && geteuid() != 0) popnote::StartDialogProgram(argv);
   // The date and time are written in the user's own settings.
   std::setlocale(LC_TIME, "");
   return ShowElsewhere(argc, argv);

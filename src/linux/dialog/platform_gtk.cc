@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "dialog/dialog_backend.h"
+#include "dialog/display_server.h"
 #include "dialog/layer_surface.h"
 #include "dialog/line_ends.h"
 #include "dialog/wayland_offer.h"
@@ -57,11 +58,23 @@ bool GtkPlatform::OpenDisplay() {
   return *display_open_;
 }
 
+bool GtkPlatform::OpensAllowedServer() {
+  if (!only_root_or_own_server_) return true;
+  // GDK alone opens the display, which GTK then takes as it is: GTK would load what the
+  // server's settings name as it starts.
+  if (!gdk_init_check(nullptr, nullptr)) return false;
+  GdkDisplay* display = gdk_display_get_default();
+  if (ServerIsRootOrOwn(display)) return true;
+  refused_a_server_ = true;
+  gdk_display_close(display);
+  return false;
+}
+
 bool GtkPlatform::OpenFirstBackend() {
   for (const DialogBackend backend : BackendsToTry(AskWaylandCompositor())) {
     // GTK opens its display again after a failed try, with the backends allowed then.
     gdk_set_allowed_backends(backend == DialogBackend::kX11 ? "x11" : "wayland");
-    if (gtk_init_check(nullptr, nullptr)) {
+    if (OpensAllowedServer() && gtk_init_check(nullptr, nullptr)) {
       on_overlay_layer_ = backend == DialogBackend::kLayerShell;
       return true;
     }

@@ -24,6 +24,13 @@ class GtkPlatform : public PosixPlatform {
   // Called once the dialog's window is on the screen.
   void WhenShown(void (*shown)()) { when_shown_ = shown; }
 
+  // Shows the box only on a display whose server runs as root or as this process's user
+  // (display_server.h); any other is taken for one that cannot be opened.
+  void OnlyOnRootsOrOwnServer() { only_root_or_own_server_ = true; }
+
+  // Whether a display was opened but refused, as its server is another user's.
+  bool RefusedAServer() const { return refused_a_server_; }
+
   // The text of the box that could not be shown for want of a display (valid UTF-8, lines
   // ended by LF); null when every box was shown.
   const char* UnshownBox() const { return unshown_box_.get(); }
@@ -34,9 +41,13 @@ class GtkPlatform : public PosixPlatform {
   bool OpenDisplay();
   // The first of the backends to try whose display opens; false when none does.
   bool OpenFirstBackend();
+  // Whether the display that GDK opens with the backends now allowed may be taken.
+  bool OpensAllowedServer();
 
   std::optional<bool> display_open_;
   bool on_overlay_layer_ = false;
+  bool only_root_or_own_server_ = false;
+  bool refused_a_server_ = false;
   void (*when_shown_)() = nullptr;
   std::unique_ptr<gchar, decltype(&g_free)> unshown_box_{nullptr, &g_free};
 };

@@ -26,6 +26,11 @@ namespace {
 
 // A service with nothing to do waits this long for another caller before it ends.
 constexpr int kIdleMilliseconds = 2000;
+// The connections served at once. Further callers wait in the socket's queue, where the
+// kernel keeps them, until one is done: however many come, the service's processes stay
+// few, and a member of the group who opens connections without end holds back at most
+// these.
+constexpr int kMostConnectionsAtOnce = 16;
 
 struct Caller {
   ucred credentials;
@@ -112,12 +117,13 @@ int ServeListeningSocket(int listening) {
   if (child_ended < 0) return 1;
   int serving = 0;
   for (;;) {
-    pollfd ready[2] = {{listening, POLLIN, 0}, {child_ended, POLLIN, 0}};
-    const int count = poll(ready, 2, serving > 0 ? -1 : kIdleMilliseconds);
+    pollfd ready[2] = {{child_ended, POLLIN, 0}, {listening, POLLIN, 0}};
+    const nfds_t watched = serving < kMostConnectionsAtOnce ? 2 : 1;
+    const int count = poll(ready, watched, serving > 0 ? -1 : kIdleMilliseconds);
     if (count == 0) return 0;
     if (count < 0 && errno != EINTR) return 1;
-    if (ready[1].revents != 0) serving -= CollectEnded(child_ended);
-    if ((ready[0].revents & POLLIN) == 0) continue;
+    if (ready[0].revents != 0) serving -= CollectEnded(child_ended);
+    if (watched < 2 || (ready[1].revents & POLLIN) == 0) continue;
     const int connection = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) continue;
     if (ServeInChild(connection, listening, child_ended, signals)) {

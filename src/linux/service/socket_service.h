@@ -12,8 +12,9 @@ namespace popnote {
 int ServeSocket(int socket);
 
 // Serves the connections that come in on `listening`, each in a process of its own, so that
-// no caller waits for another. Ends once every connection's process has ended and no new
-// connection has come for two seconds; the socket starts the service again for the next.
+// no caller waits for another, but no more than 16 at once: the others wait in the
+// socket's queue. Ends once every connection's process has ended and no new connection has
+// come for two seconds; the socket starts the service again for the next.
 int ServeListeningSocket(int listening);
 
 // Serves the one connection `connection`: reads the caller's credentials from the socket, checks

@@ -21,6 +21,9 @@ struct Account {
 // The account of `uid`; nothing when the database has none.
 std::optional<Account> LookUpAccount(uid_t uid);
 
+// The account that owns nothing, nobody, for work that needs no rights at all.
+Account Nobody();
+
 // Sets the process's supplementary groups to the account's, then its real, effective and
 // saved group to the account's group, then its user ids to the account's, and checks that
 // all of them took and that root's rights cannot be had back. False when any step fails:

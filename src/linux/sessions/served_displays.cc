@@ -1,57 +1,71 @@
 #include "sessions/served_displays.h"
 
-#include <dirent.h>
-#include <unistd.h>
+#include <unordered_map>
 
-#include <fstream>
-#include <map>
-#include <set>
-#include <sstream>
-#include <string>
-
-#include "sessions/unix_sockets.h"
+#include "posix/clock.h"
+#include "sessions/display_sockets.h"
+#include "untrusted/listening_sockets.h"
 
 namespace popnote {
 namespace {
 
-std::string TextOfFile(const char* path) {
-  std::ifstream file(path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+std::string RuntimeFolder(uid_t uid) { return "/run/user/" + std::to_string(uid); }
+
+// The address of `socket` as display_sockets.h writes it: a path up to its first zero, or
+// "@" and the name of an abstract socket.
+std::string AddressOf(const ListeningSocket& socket) {
+  if (socket.address.empty() || socket.address.front() != '\0') {
+    return socket.address.substr(0, socket.address.find('\0'));
+  }
+  return "@" + socket.address.substr(1);
 }
 
-// Adds the paths of the listening sockets among `pid`'s open files to `paths`.
-void AddListenedPaths(pid_t pid, const std::map<uint64_t, std::string>& listening,
-                      std::set<std::string>& paths) {
-  const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
-  DIR* descriptors = opendir(folder.c_str());
-  if (descriptors == nullptr) return;
-  while (const dirent* entry = readdir(descriptors)) {
-    char link[64];
-    const std::string path = folder + "/" + entry->d_name;
-    const ssize_t length = readlink(path.c_str(), link, sizeof link);
-    if (length <= 0 || static_cast<size_t>(length) == sizeof link) continue;
-    const auto found =
-        listening.find(SocketInode(std::string_view(link, static_cast<size_t>(length))));
-    if (found != listening.end()) paths.insert(found->second);
+ServedSocket Served(const ListeningSocket& socket, const std::string& runtime_folder) {
+  ServedSocket served{AddressOf(socket), socket.owner, std::nullopt};
+  // Only where a display's socket would be: another path may lead anywhere, even to a
+  // file system that answers slowly.
+  if (!served.address.empty() && served.address.front() == '/' && socket.file &&
+      !DisplayAt(served.address, runtime_folder).Empty()) {
+    served.file_owner = OwnerOfSocketFile(served.address, *socket.file);
   }
-  closedir(descriptors);
+  return served;
+}
+
+bool MayServeDisplays(const LoginSession& session) {
+  // An X11 session's display is logind's; a remote session's are on another machine.
+  return IsConsoleSession(session) || session.type == "wayland";
 }
 
 }  // namespace
 
-SessionDisplays ServedDisplays(const LoginSession& session, const SessionProcesses& processes) {
-  // An X11 session's display is logind's; a remote session's are on another machine.
-  if (!IsConsoleSession(session) && session.type != "wayland") return {};
-  const auto found = processes.find(session.id);
-  if (found == processes.end()) return {};
-  const std::map<uint64_t, std::string> listening = ListeningSockets(TextOfFile("/proc/net/unix"));
-  // In the order of their paths, so that of several the same one is found every time.
-  std::set<std::string> paths;
-  for (const pid_t pid : found->second) AddListenedPaths(pid, listening, paths);
-  return DisplaysOfSockets({paths.begin(), paths.end()},
-                           "/run/user/" + std::to_string(session.uid));
+std::map<std::string, SessionDisplays> ServedDisplays(const std::vector<LoginSession>& sessions,
+                                                      const SessionProcesses& processes) {
+  std::map<std::string, std::set<uint64_t>> held;
+  std::set<uint64_t> all;
+  for (const LoginSession& session : sessions) {
+    const auto found = processes.find(session.id);
+    if (!MayServeDisplays(session) || found == processes.end()) continue;
+    held[session.id] = SocketsHeldBy(found->second);
+    all.insert(held[session.id].begin(), held[session.id].end());
+  }
+  std::unordered_map<uint64_t, ListeningSocket> listening;
+  for (ListeningSocket& socket : ListeningSockets(all, SystemClock())) {
+    const uint64_t inode = socket.inode;
+    listening.emplace(inode, std::move(socket));
+  }
+  std::map<std::string, SessionDisplays> served;
+  for (const LoginSession& session : sessions) {
+    const auto inodes = held.find(session.id);
+    if (inodes == held.end()) continue;
+    const std::string runtime_folder = RuntimeFolder(session.uid);
+    std::vector<ServedSocket> sockets;
+    for (const uint64_t inode : inodes->second) {
+      const auto socket = listening.find(inode);
+      if (socket != listening.end()) sockets.push_back(Served(socket->second, runtime_folder));
+    }
+    served[session.id] = DisplaysOfSockets(std::move(sockets), session.uid, runtime_folder);
+  }
+  return served;
 }
 
 }  // namespace popnote

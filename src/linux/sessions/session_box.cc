@@ -6,25 +6,33 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "untrusted/box_report.h"
+
 namespace popnote {
+namespace {
+
+// Writes `report` once: the popnote that waits for it may have given up and gone, which
+// must not end this process, whose box may stay up for its user.
+void Report(const std::string& report) {
+  static bool reported = false;
+  if (reported) return;
+  reported = true;
+  signal(SIGPIPE, SIG_IGN);
+  if (write(kBoxReportDescriptor, report.data(), report.size()) < 0) {
+    // Nobody waits any more.
+  }
+  close(kBoxReportDescriptor);
+}
+
+}  // namespace
 
 bool ShowsSessionDialog() {
   const char* box = std::getenv(kSessionBoxVariable);
   return box != nullptr && std::strcmp(box, kDialogBox) == 0;
 }
 
-void ReportBoxUp() {
-  static bool reported = false;
-  if (reported) return;
-  reported = true;
-  // The popnote that waits for the byte may have given up and gone: that must not end
-  // this one, whose box stays up for its user.
-  signal(SIGPIPE, SIG_IGN);
-  const char up = '1';
-  if (write(kBoxUpDescriptor, &up, 1) < 0) {
-    // Nobody waits any more; the box is up all the same.
-  }
-  close(kBoxUpDescriptor);
-}
+void ReportBoxUp() { Report(std::string(1, kBoxIsUp)); }
+
+void ReportBoxFailed(const std::string& why) { Report(why + "\n"); }
 
 }  // namespace popnote

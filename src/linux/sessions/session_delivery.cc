@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -27,6 +28,7 @@
 #include "sessions/user_environment.h"
 #include "sessions/user_scope.h"
 #include "terminal/platform_terminal.h"
+#include "untrusted/session_processes.h"
 
 namespace popnote {
 namespace {
@@ -42,9 +44,31 @@ void SayWhyNot(const std::string& session, const std::string& user, const std::s
                why.c_str());
 }
 
-[[noreturn]] void GiveUp(const LoginSession& session, const Account& account, const char* why) {
-  SayWhyNot(session.id, account.name, why);
+// In the child: reports why its box is not shown, for root to say, and ends.
+[[noreturn]] void GiveUp(const std::string& why) {
+  ReportBoxFailed(why);
   _exit(1);
+}
+
+// The first thing the child does, before it reads or runs anything of the user's: it keeps
+// nothing of root's but its report's pipe, at 3. Its standard streams are /dev/null, so
+// that no box writes to root's log or reads root's terminal, and every other descriptor
+// is closed. Signals are taken as a new login's processes take them.
+bool KeepOnlyReport(int report) {
+  const int high_report = fcntl(report, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  const int high_null = null >= 0 ? fcntl(null, F_DUPFD_CLOEXEC, kFirstFreeDescriptor) : -1;
+  if (high_report < 0 || high_null < 0 || dup2(high_null, STDIN_FILENO) < 0 ||
+      dup2(high_null, STDOUT_FILENO) < 0 || dup2(high_null, STDERR_FILENO) < 0 ||
+      dup2(high_report, kBoxReportDescriptor) < 0 ||
+      close_range(kBoxReportDescriptor + 1, ~0U, 0) != 0) {
+    return false;
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
+  return true;
 }
 
 // The session's terminal, opened as its user; -1 when it cannot be, or is no terminal.
@@ -77,24 +101,20 @@ std::vector<char*> ZeroEnded(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Puts the descriptors at 0, 1 and 3, and has every other but standard error closed when
-// the program starts again.
-bool TakePlaces(int input, int output, int box_up) {
-  const int high_input = fcntl(input, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
-  const int high_output = fcntl(output, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
-  const int high_box_up = fcntl(box_up, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
-  return high_input >= 0 && high_output >= 0 && high_box_up >= 0 &&
-         dup2(high_input, STDIN_FILENO) >= 0 && dup2(high_output, STDOUT_FILENO) >= 0 &&
-         dup2(high_box_up, kBoxUpDescriptor) >= 0 &&
-         close_range(kBoxUpDescriptor + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
-}
-
-// In the child, as the session's user, with the descriptors in their places: writes the
-// box to the session's terminal, standard output, in the user's own locale and time zone.
-// A terminal's box needs nothing more than this program has, so it is written here rather
-// than by a program started for it.
-[[noreturn]] void WriteToTerminal(const std::vector<std::string>& arguments,
+// In the child, as the session's user: writes the box to the session's terminal in the
+// user's own locale and time zone. A terminal's box needs nothing more than this program
+// has, so it is written here rather than by a program started for it. The terminal of a
+// session of root's is written as nobody: once it is open, nothing of the work needs root.
+[[noreturn]] void WriteToTerminal(const LoginSession& session, const Account& account,
+                                  const std::vector<std::string>& arguments,
                                   const Environment& environment) {
+  const int terminal = OpenTerminal(session.tty);
+  if (terminal < 0) GiveUp("cannot open its terminal");
+  if (dup2(terminal, STDOUT_FILENO) < 0) GiveUp("cannot start the box");
+  close(terminal);
+  if (account.uid == 0 && (!BecomeUser(Nobody()) || chdir("/") != 0)) {
+    GiveUp("cannot give up root's rights");
+  }
   clearenv();
   for (const std::string& variable : environment) putenv(const_cast<char*>(variable.c_str()));
   std::setlocale(LC_TIME, "");
@@ -102,58 +122,49 @@ bool TakePlaces(int input, int output, int box_up) {
   std::vector<const char*> argument_pointers = {"popnote"};
   for (const std::string& argument : arguments) argument_pointers.push_back(argument.c_str());
   TerminalPlatform platform(static_cast<int>(argument_pointers.size()), argument_pointers.data(),
-                            STDOUT_FILENO);
+                            STDOUT_FILENO, TerminalTakesUtf8());
   const int exit_code = RunProgram(platform);
   if (!platform.AllWritten()) {
-    const char* terminal = ttyname(STDOUT_FILENO);
-    std::fprintf(stderr, "popnote: the terminal %s did not take the message in time\n",
-                 terminal != nullptr ? terminal : "");
-    _exit(1);
+    GiveUp("the terminal /dev/" + session.tty + " did not take the message in time");
   }
   ReportBoxUp();
   _exit(exit_code);
 }
 
-// In the child: becomes the session's user, finds the user's display and settings, and
-// shows the session's box as that user: on a desktop through the dialog program, on a
-// terminal itself.
+// In the child, which keeps only its report's pipe: becomes the session's user, finds the
+// user's display and settings, and shows the session's box as that user, in the user's
+// home: on a desktop through the dialog program, on a terminal itself.
 [[noreturn]] void ShowInSession(const LoginSession& session, bool dialog, const Account& account,
                                 std::vector<Environment> candidates, const SessionDisplays& served,
                                 std::vector<std::string> arguments,
-                                const std::string& dialog_program, int box_up) {
+                                const std::string& dialog_program) {
   // The box lives on when the caller's process group is ended, and makes what files it
   // makes (GTK's accessibility socket, say) as a login's processes do, whatever the
   // caller's file mode mask.
   setsid();
   umask(kLoginFileModeMask);
-  if (!BecomeUser(account)) GiveUp(session, account, "cannot become its user");
+  if (!BecomeUser(account)) GiveUp("cannot become its user");
+  if (chdir(account.home.c_str()) != 0 && chdir("/") != 0) GiveUp("cannot start the box");
   if (std::optional<Environment> manager = ManagerSettings(account.uid)) {
     candidates.insert(candidates.begin(), std::move(*manager));
   }
   const BoxSettings chosen = ChooseSettings(candidates, session, served, dialog);
-  if (dialog && chosen.displays.Empty()) GiveUp(session, account, "no display is known for it");
+  if (dialog && chosen.displays.Empty()) GiveUp("no display is known for it");
   Environment environment = BoxEnvironment({account.name, account.home}, RuntimeFolder(account.uid),
                                            chosen.displays, chosen.settings, dialog);
-  const int output = dialog ? open("/dev/null", O_WRONLY | O_CLOEXEC) : OpenTerminal(session.tty);
-  if (output < 0) GiveUp(session, account, "cannot open its terminal");
-  const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (input < 0 || !TakePlaces(input, output, box_up)) {
-    GiveUp(session, account, "cannot start the box");
-  }
-  if (!dialog) WriteToTerminal(arguments, environment);
+  if (!dialog) WriteToTerminal(session, account, arguments, environment);
   arguments.insert(arguments.begin(), "popnote-dialog");
   const std::vector<char*> argument_pointers = ZeroEnded(arguments);
   const std::vector<char*> environment_pointers = ZeroEnded(environment);
   // Started by its file's name, the program is known by it (ps, pgrep).
   execve(dialog_program.c_str(), argument_pointers.data(), environment_pointers.data());
-  GiveUp(session, account, "cannot start the box");
+  GiveUp("cannot start the box");
 }
 
-// The child that shows a session's box, and the reading end of the pipe on which it says
-// the box is up.
+// The child that shows a session's box, and the reading end of the pipe of its report.
 struct StartedBox {
   pid_t pid;
-  int box_up;
+  int report;
 };
 
 // Starts the child that shows the session's box; nothing when none could be started.
@@ -162,26 +173,25 @@ std::optional<StartedBox> StartBox(const LoginSession& session, bool dialog, con
                                    const SessionDisplays& served,
                                    const std::vector<std::string>& arguments,
                                    const std::string& dialog_program) {
-  int box_up[2];
-  if (pipe2(box_up, O_CLOEXEC) != 0) return std::nullopt;
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return std::nullopt;
   const pid_t pid = fork();
   if (pid == 0) {
-    close(box_up[0]);
-    ShowInSession(session, dialog, account, candidates, served, arguments, dialog_program,
-                  box_up[1]);
+    if (!KeepOnlyReport(report[1])) _exit(1);
+    ShowInSession(session, dialog, account, candidates, served, arguments, dialog_program);
   }
-  close(box_up[1]);
+  close(report[1]);
   if (pid < 0) {
-    close(box_up[0]);
+    close(report[0]);
     return std::nullopt;
   }
-  return StartedBox{pid, box_up[0]};
+  return StartedBox{pid, report[0]};
 }
 
-// A box that has been started: the pipe on which it says it is up, the number of its
-// session, its process, and whose it is.
+// A box that has been started: the pipe of its report, the number of its session, its
+// process, and whose it is.
 struct PendingBox {
-  int box_up;
+  int report;
   int session;
   pid_t pid;
   uid_t uid;
@@ -207,17 +217,27 @@ int GiveToUsers(UserScopes* scopes, const std::vector<PendingBox>& dialogs) {
   return static_cast<int>(unmoved.size());
 }
 
+std::map<std::string, uid_t> UsersOf(const std::vector<LoginSession>& sessions) {
+  std::map<std::string, uid_t> users;
+  for (const LoginSession& session : sessions) users[session.id] = session.uid;
+  return users;
+}
+
 }  // namespace
 
 DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
   DeliveryResult result;
   std::vector<PendingBox> pending;
   std::vector<PendingBox> dialogs;
-  const SessionProcesses processes = ReadSessionProcesses();
+  const std::vector<LoginSession> sessions = ReadLoginSessions();
+  const SessionProcesses processes = ReadSessionProcesses(UsersOf(sessions));
+  const std::map<std::string, SessionDisplays> served = ServedDisplays(sessions, processes);
   const std::string dialog_program = DialogProgramFile();
-  for (const LoginSession& session : ReadLoginSessions()) {
-    const SessionDisplays served = ServedDisplays(session, processes);
-    const Delivery delivery = DeliveryTo(session, served);
+  for (const LoginSession& session : sessions) {
+    const auto displays = served.find(session.id);
+    const SessionDisplays session_served =
+        displays != served.end() ? displays->second : SessionDisplays();
+    const Delivery delivery = DeliveryTo(session, session_served);
     if (!delivery.dialog && !delivery.terminal) continue;
     ++result.sessions;
     const std::optional<Account> account = LookUpAccount(session.uid);
@@ -225,7 +245,10 @@ DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
       SayWhyNot(session.id, std::to_string(session.uid), "its user has no account");
       continue;
     }
-    const std::vector<Environment> candidates = ProcessSettings(session, processes);
+    const auto found = processes.find(session.id);
+    const std::vector<Environment> candidates =
+        found != processes.end() ? SettingsOfProcesses(found->second, session.uid)
+                                 : std::vector<Environment>();
     // A console's desktop covers its terminal: such a session gets both.
     for (const bool dialog : {false, true}) {
       if (!(dialog ? delivery.dialog : delivery.terminal)) continue;
@@ -233,14 +256,14 @@ DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
         SayWhyNot(session.id, "root", "GTK never runs as root, so root's desktop gets no dialog");
         continue;
       }
-      const std::optional<StartedBox> box =
-          StartBox(session, dialog, *account, candidates, served, arguments, dialog_program);
+      const std::optional<StartedBox> box = StartBox(session, dialog, *account, candidates,
+                                                     session_served, arguments, dialog_program);
       if (!box) {
         SayWhyNot(session.id, account->name, "cannot start the box");
         continue;
       }
       pending.push_back(
-          {box->box_up, result.sessions, box->pid, session.uid, session.id, account->name});
+          {box->report, result.sessions, box->pid, session.uid, session.id, account->name});
       if (dialog) dialogs.push_back(pending.back());
     }
   }
@@ -250,8 +273,14 @@ DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
     result.with_caller = GiveToUsers(UserScopes::OfThisSystem(SystemClock()).get(), dialogs);
   }
   std::vector<BoxOnTheWay> on_the_way;
-  for (const PendingBox& box : pending) on_the_way.push_back({box.box_up, box.session});
-  result.reached = WaitForBoxes(std::move(on_the_way), SystemClock());
+  for (const PendingBox& box : pending) on_the_way.push_back({box.report, box.session});
+  const WaitedBoxes waited = WaitForBoxes(on_the_way, SystemClock());
+  result.reached = waited.reached;
+  for (size_t index = 0; index < pending.size(); ++index) {
+    if (!waited.outcomes[index].up) {
+      SayWhyNot(pending[index].session_id, pending[index].user, waited.outcomes[index].why);
+    }
+  }
   // The boxes that have ended, failed or done, are collected; the others are left to end.
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }

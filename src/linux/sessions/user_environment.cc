@@ -12,16 +12,6 @@ std::string_view NameOf(std::string_view variable) {
   return equals == std::string_view::npos ? std::string_view() : variable.substr(0, equals);
 }
 
-bool IsLocaleName(std::string_view name) {
-  return name == "LANG" || name == "LANGUAGE" || name.substr(0, 3) == "LC_";
-}
-
-bool IsSetting(std::string_view variable) {
-  const std::string_view name = NameOf(variable);
-  return name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "XAUTHORITY" || name == "TZ" ||
-         IsLocaleName(name);
-}
-
 void Set(Environment& environment, std::string_view name, std::string_view value) {
   environment.push_back(std::string(name) + "=" + std::string(value));
 }
@@ -63,26 +53,6 @@ SessionDisplays DialogDisplays(const std::vector<Environment>& candidates,
 
 }  // namespace
 
-Environment SettingsInBlock(std::string_view block) {
-  Environment settings;
-  while (!block.empty()) {
-    const size_t end = block.find('\0');
-    const std::string_view variable = block.substr(0, end);
-    if (IsSetting(variable)) settings.emplace_back(variable);
-    if (end == std::string_view::npos) break;
-    block.remove_prefix(end + 1);
-  }
-  return settings;
-}
-
-Environment SettingsInList(const std::vector<std::string>& variables) {
-  Environment settings;
-  for (const std::string& variable : variables) {
-    if (IsSetting(variable)) settings.push_back(variable);
-  }
-  return settings;
-}
-
 std::optional<std::string> ValueOf(const Environment& environment, std::string_view name) {
   for (const std::string& variable : environment) {
     if (NameOf(variable) == name) return variable.substr(name.size() + 1);
@@ -122,7 +92,7 @@ Environment BoxEnvironment(const AccountNames& account, const std::string& runti
   if (settings != nullptr) {
     for (const std::string& variable : *settings) {
       const std::string_view name = NameOf(variable);
-      if (IsLocaleName(name) || name == "TZ" || (for_dialog && name == "XAUTHORITY")) {
+      if (IsLocaleSetting(name) || name == "TZ" || (for_dialog && name == "XAUTHORITY")) {
         environment.push_back(variable);
       }
     }

@@ -11,19 +11,9 @@
 #include <vector>
 
 #include "sessions/login_session.h"
+#include "untrusted/user_settings.h"
 
 namespace popnote {
-
-// Variables as NAME=value texts, in order.
-using Environment = std::vector<std::string>;
-
-// The variables of a block of zero-ended NAME=value texts, as /proc/PID/environ holds them:
-// only those that say where the user's displays are and how the user writes dates and
-// times (DISPLAY, WAYLAND_DISPLAY, XAUTHORITY, LANG, LANGUAGE, LC_*, TZ).
-Environment SettingsInBlock(std::string_view block);
-
-// The same of a list of NAME=value texts, such as a systemd manager's Environment.
-Environment SettingsInList(const std::vector<std::string>& variables);
 
 // The value of `name`; nothing when it is not set.
 std::optional<std::string> ValueOf(const Environment& environment, std::string_view name);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "posix/clock.h"
 #include "terminal/terminal_text.h"
@@ -37,18 +38,27 @@ bool WriteBefore(int fd, const std::string& bytes, const Deadline& deadline) {
 
 }  // namespace
 
-TerminalPlatform::TerminalPlatform(int argument_count, const char* const* arguments, int terminal)
-    : PosixPlatform(argument_count, arguments), terminal_(terminal) {
+TerminalPlatform::TerminalPlatform(int argument_count, const char* const* arguments, int terminal,
+                                   bool utf8)
+    : PosixPlatform(argument_count, arguments), terminal_(terminal), utf8_(utf8) {
   fcntl(terminal_, F_SETFL, fcntl(terminal_, F_GETFL) | O_NONBLOCK);
 }
 
 void TerminalPlatform::Beep() { pending_bell_ += '\a'; }
 
 void TerminalPlatform::ShowMessageBox(const char* text, const char* caption, uint32_t) {
-  const std::string bytes = pending_bell_ + TerminalText(text, caption);
+  const std::string bytes = pending_bell_ + TerminalText(text, caption, utf8_);
   pending_bell_.clear();
   all_written_ = WriteBefore(terminal_, bytes, Deadline(SystemClock(), kWriteTimeMilliseconds)) &&
                  all_written_;
+}
+
+bool TerminalTakesUtf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return LocaleIsUtf8(value);
+  }
+  return false;
 }
 
 }  // namespace popnote

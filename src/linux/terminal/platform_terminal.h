@@ -11,8 +11,8 @@ namespace popnote {
 
 class TerminalPlatform : public PosixPlatform {
  public:
-  // Writes to `terminal`, an open terminal device.
-  TerminalPlatform(int argument_count, const char* const* arguments, int terminal);
+  // Writes to `terminal`, an open terminal device, in UTF-8 if `utf8`, else in ASCII.
+  TerminalPlatform(int argument_count, const char* const* arguments, int terminal, bool utf8);
 
   // The bell goes out with the box that follows it.
   void Beep() override;
@@ -23,9 +23,14 @@ class TerminalPlatform : public PosixPlatform {
 
  private:
   const int terminal_;
+  const bool utf8_;
   std::string pending_bell_;
   bool all_written_ = true;
 };
+
+// Whether the terminal of this process's locale takes UTF-8, as the first of LC_ALL,
+// LC_CTYPE and LANG that is set names its character set; without any, it takes ASCII.
+bool TerminalTakesUtf8();
 
 }  // namespace popnote
 

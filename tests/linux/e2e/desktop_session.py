@@ -8,6 +8,7 @@ when the session ends, also when a test fails.
 
 import ctypes
 import os
+import pwd
 import select
 import signal
 import subprocess
@@ -22,6 +23,22 @@ def _end_with_parent():
     """Has the kernel end the process when the test's process ends, even if that ends
     without closing the session (killed, or aborted inside a library)."""
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+# Who runs the tests' desktop sessions when root runs the tests: GTK never runs as root,
+# so popnote shows its dialog only to a user.
+TEST_USER = "nobody"
+
+
+def take_on_test_user():
+    """Has the test's process become TEST_USER for good, when it is root: it starts the
+    session's display, buses and programs, and reads them back, as that user."""
+    if os.geteuid() != 0:
+        return
+    user = pwd.getpwnam(TEST_USER)
+    os.setgroups([])
+    os.setresgid(user.pw_gid, user.pw_gid, user.pw_gid)
+    os.setresuid(user.pw_uid, user.pw_uid, user.pw_uid)
 
 
 def _read_line(stream, timeout, what):

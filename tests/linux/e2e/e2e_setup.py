@@ -4,7 +4,7 @@ that CTest sets, and one desktop session for the whole file."""
 import os
 import unittest
 
-from desktop_session import DesktopSession
+from desktop_session import DesktopSession, take_on_test_user
 from popnote_run import DisplayEvents
 
 POPNOTE = os.environ["POPNOTE"]
@@ -18,6 +18,7 @@ CLOSE_WINDOW = os.environ["POPNOTE_CLOSE_WINDOW"]
 class SessionTestCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        take_on_test_user()
         cls.session = DesktopSession().__enter__()
         cls.addClassCleanup(cls.session.close)
         cls.events = DisplayEvents(cls.session, BELL_LISTENER)

@@ -14,9 +14,11 @@ from desktop_session import wait_for
 BOX_TIMEOUT = 30  # the program's start to its dialog, on a slow shared machine
 
 # popnote run as root without a display shows its box in the machine's login sessions. A
-# test of that case that wants none runs it behind this: in a mount namespace of its own
-# with an empty /run, where sd-login finds no session and no socket service listens.
-WITHOUT_LOGIN_SESSIONS = ["unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+# test of that case that wants none runs it behind this, as root of a user namespace of its
+# own (which any user may make), in a mount namespace of its own with an empty /run, where
+# sd-login finds no session and no socket service listens.
+WITHOUT_LOGIN_SESSIONS = ["unshare", "--user", "--map-root-user", "--mount", "--propagation",
+                          "private", "/bin/sh", "-c",
                           'mount -t tmpfs popnote-test /run && exec "$0" "$@"']
 EXIT_TIMEOUT = 15
 SETTLE = 0.5  # for the display's last events to reach the listener

@@ -8,7 +8,6 @@ import ctypes
 import gettext
 import os
 import pwd
-import re
 import signal
 import subprocess
 import tempfile
@@ -723,8 +722,8 @@ class SessionsNotReachedTest(RootDeliveryTestCase):
                                                run, "Anyone there?")
                     # The line before the report says which terminal took nothing.
                     self.assertEqual(run.stderr.splitlines()[:-4], [
-                        f"popnote: the terminal /dev/{stopped.name} did not take the message "
-                        "in time"])
+                        f"popnote: login session 40 of popnote-bob: the terminal "
+                        f"/dev/{stopped.name} did not take the message in time"])
                 # Given up, the terminal's popnote has ended too.
                 self.assertEqual(boxes_once_settled([]), [])
 
@@ -764,11 +763,9 @@ class SessionsNotReachedTest(RootDeliveryTestCase):
             self.assertIn("popnote: login session 50 of popnote-bob: no display is known for it\n",
                           run.stderr)
         with self.subTest(session="X11, display refused"):
-            # The dialog's own popnote says so, with the box's text in its user's settings.
-            report = re.search(r"popnote: cannot open the X display, so the message cannot be "
-                               r"shown\n(.*)\n\nCan you hear me\n", run.stderr)
-            self.assertIsNotNone(report, run.stderr)
-            self.assertIn(report.group(1), DEFAULT_CLOCK.lines(run))
+            # As the dialog reported it to root.
+            self.assertIn("popnote: login session 51 of popnote-bob: cannot open the X display\n",
+                          run.stderr)
         with self.subTest(session="no terminal"):
             self.assertIn("popnote: login session 54 of popnote-ann: cannot open its terminal\n",
                           run.stderr)
@@ -812,8 +809,10 @@ class SessionsNotReachedTest(RootDeliveryTestCase):
         ann, bob = self.ann, self.bob
         terminal = self.machine.terminal(bob)
         x11 = Session("20", ann, "x11", display=self.display.name)
-        self.use_sessions(x11, Session("21", bob, "tty", tty=terminal.name))
+        text = Session("21", bob, "tty", tty=terminal.name)
+        self.use_sessions(x11, text)
         session_process(self.machine, x11, {"DISPLAY": self.display.name, "LANG": "C.UTF-8"})
+        session_process(self.machine, text, {"LANG": "C.UTF-8"})
         # Control bytes inside it: at either end they would be dropped, as blanks are.
         message = (b"Alarm \x1b[2J\x1b]0;owned\x07 \x1b[31mred\x1b[0m\ttab\x08del\x7f "
                    b"csi\xc2\x9b1m bad\xff cr\rline\r\nnext\nlast")

@@ -5,23 +5,26 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "fake_clock.h"
+#include "untrusted/box_report.h"
 
 namespace popnote {
 namespace {
 
-// What a box's process does with the writing end of its pipe, and when.
+// What a box's process writes on its report's pipe before it closes it, and when; a
+// process that hangs on its display never does.
 struct Box {
-  enum class Says { kUp, kFails, kNothing };
   int session;
-  Says says;
+  std::string report;
   int64_t at = 0;  // milliseconds after the start
+  bool hangs = false;
 };
 
 struct Waited {
-  int reached;
+  WaitedBoxes boxes;
   int64_t milliseconds;      // how long the wait took
   std::vector<bool> closed;  // whether each pipe's reading end was closed
 };
@@ -40,14 +43,14 @@ Waited WaitFor(const std::vector<Box>& boxes) {
     int64_t next = FakeClock::kNever;
     for (size_t index = 0; index < boxes.size(); ++index) {
       const Box& box = boxes[index];
-      if (done[index] || box.says == Box::Says::kNothing) continue;
+      if (done[index] || box.hangs) continue;
       if (now < box.at) {
         next = std::min(next, box.at);
         continue;
       }
-      if (box.says == Box::Says::kUp) {
-        EXPECT_EQ(write(writing_ends[index], "1", 1), 1);
-      }
+      const std::string& report = box.report;
+      EXPECT_EQ(write(writing_ends[index], report.data(), report.size()),
+                static_cast<ssize_t>(report.size()));
       close(writing_ends[index]);
       done[index] = true;
     }
@@ -55,40 +58,59 @@ Waited WaitFor(const std::vector<Box>& boxes) {
   });
   Waited waited{WaitForBoxes(on_the_way, clock), clock.Milliseconds(), {}};
   for (size_t index = 0; index < boxes.size(); ++index) {
-    waited.closed.push_back(fcntl(on_the_way[index].box_up, F_GETFD) < 0);
+    waited.closed.push_back(fcntl(on_the_way[index].report, F_GETFD) < 0);
     if (!done[index]) close(writing_ends[index]);
   }
   return waited;
 }
 
-using Says = Box::Says;
+std::vector<std::string> WhysOf(const WaitedBoxes& boxes) {
+  std::vector<std::string> whys;
+  for (const BoxOutcome& outcome : boxes.outcomes) whys.push_back(outcome.up ? "up" : outcome.why);
+  return whys;
+}
 
-TEST(BoxWaitingTest, CountsTheSessionsWhoseBoxesCameUp) {
-  const Waited waited = WaitFor({{1, Says::kUp, 10},
-                                 {2, Says::kFails, 20},
-                                 {3, Says::kUp, 29999},
+TEST(BoxWaitingTest, CountsTheSessionsWhoseBoxesCameUpAndSaysWhyOthersDidNot) {
+  const Waited waited = WaitFor({{1, "1", 10},
+                                 {2, "cannot open the X display\n", 20},
+                                 {3, "1", 29999},
                                  // A console's desktop and its terminal: one session.
-                                 {4, Says::kUp, 5},
-                                 {4, Says::kUp, 7}});
-  EXPECT_EQ(waited.reached, 3);
+                                 {4, "1", 5},
+                                 {4, "1", 7},
+                                 {5, "", 9}});
+  EXPECT_EQ(waited.boxes.reached, 3);
+  EXPECT_EQ(WhysOf(waited.boxes),
+            (std::vector<std::string>{"up", "cannot open the X display", "up", "up", "up",
+                                      "its box ended before it came up"}));
   EXPECT_EQ(waited.milliseconds, 29999);
-  EXPECT_EQ(waited.closed, std::vector<bool>(5, true));
+  EXPECT_EQ(waited.closed, std::vector<bool>(6, true));
 }
 
 // A box that never says anything, whose process hangs on its display, is waited for half a
 // minute, however many boxes came up meanwhile, and no longer.
 TEST(BoxWaitingTest, BoxThatNeverComesUpIsGivenUpAfterHalfAMinute) {
-  const Waited waited = WaitFor({{1, Says::kNothing}, {2, Says::kUp, 100}, {3, Says::kNothing}});
-  EXPECT_EQ(waited.reached, 1);
+  const Waited waited = WaitFor({{1, "", 0, true}, {2, "1", 100}, {3, "", 0, true}});
+  EXPECT_EQ(waited.boxes.reached, 1);
+  EXPECT_EQ(WhysOf(waited.boxes), (std::vector<std::string>{"its box did not come up in time", "up",
+                                                            "its box did not come up in time"}));
   EXPECT_EQ(waited.milliseconds, 30000);
   EXPECT_EQ(waited.closed, std::vector<bool>(3, true));
 }
 
 TEST(BoxWaitingTest, FailedBoxesEndTheWaitAtOnce) {
-  const Waited waited = WaitFor({{1, Says::kFails, 0}, {2, Says::kFails, 3}});
-  EXPECT_EQ(waited.reached, 0);
+  const Waited waited = WaitFor({{1, "cannot open its terminal\n", 0}, {2, "", 3}});
+  EXPECT_EQ(waited.boxes.reached, 0);
   EXPECT_EQ(waited.milliseconds, 3);
   EXPECT_EQ(WaitFor({}).milliseconds, 0);
+}
+
+// The box's process is its user's: what it reports reaches root's log as one line of
+// printable ASCII, and a report that never ends holds nobody up.
+TEST(BoxWaitingTest, WhateverABoxReportsRootReadsABoundedLine) {
+  const std::string endless(1 << 16, 'x');
+  const Waited waited = WaitFor({{1, "\x1b[2Jowned\nmore", 0}, {2, endless, 0}});
+  EXPECT_EQ(WhysOf(waited.boxes),
+            (std::vector<std::string>{"?[2Jowned", endless.substr(0, kLongestBoxReport)}));
 }
 
 }  // namespace

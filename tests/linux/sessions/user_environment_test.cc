@@ -10,24 +10,6 @@ namespace {
 
 using std::string_literals::operator""s;
 
-TEST(UserEnvironmentTest, SettingsAreTheDisplayTheAuthorityTheLocaleAndTheTimeZone) {
-  const std::string block =
-      "PATH=/usr/bin\0DISPLAY=:1\0LD_PRELOAD=/tmp/x.so\0XAUTHORITY=/home/a/.Xauthority\0"
-      "GTK_MODULES=evil\0LANG=de_DE.UTF-8\0LANGUAGE=de:en\0LC_TIME=ja_JP.UTF-8\0LC_ALL=\0"
-      "TZ=Europe/Berlin\0WAYLAND_DISPLAY=wayland-0\0DISPLAYX=no\0LCX=no\0no equals sign\0DISPLAY\0"
-      "HOME=/root\0WAYLAND_DISPLAYS=no\0XDG_SESSION_TYPE=wayland\0"s;
-  const Environment expected = {"DISPLAY=:1",          "XAUTHORITY=/home/a/.Xauthority",
-                                "LANG=de_DE.UTF-8",    "LANGUAGE=de:en",
-                                "LC_TIME=ja_JP.UTF-8", "LC_ALL=",
-                                "TZ=Europe/Berlin",    "WAYLAND_DISPLAY=wayland-0"};
-  EXPECT_EQ(SettingsInBlock(block), expected);
-  // The same without the last variable's zero, as a block cut short ends.
-  EXPECT_EQ(SettingsInBlock("LANG=C\0DISPLAY=:2"s), (Environment{"LANG=C", "DISPLAY=:2"}));
-  EXPECT_EQ(SettingsInBlock(""), Environment{});
-  EXPECT_EQ(SettingsInList({"SHELL=/bin/sh", "DISPLAY=:0", "LC_CTYPE=C.UTF-8", "=x"}),
-            (Environment{"DISPLAY=:0", "LC_CTYPE=C.UTF-8"}));
-}
-
 TEST(UserEnvironmentTest, ValueOfTheFirstVariableOfTheName) {
   const Environment environment = {"DISPLAY=:1", "LANG=", "DISPLAY=:2", "LC_ALL=a=b"};
   EXPECT_EQ(ValueOf(environment, "DISPLAY"), ":1");
