@@ -382,6 +382,27 @@ class BootedSystem(StartedInWith):
         return {line.split(None, 5)[5] for line in maps.stdout.splitlines()
                 if len(line.split()) == 6}
 
+    def open_files(self, pid):
+        """What each open descriptor of process `pid` leads to, by number; None once it has
+        ended."""
+        listed = self.run("sh", "-c", 'cd "/proc/$0/fd" && for fd in *; do '
+                          'printf "%s %s\\n" "$fd" "$(readlink "$fd")"; done', str(pid),
+                          check=False)
+        if listed.returncode != 0:
+            return None
+        return {int(number): target for number, _, target in
+                (line.partition(" ") for line in listed.stdout.splitlines()) if number.isdigit()}
+
+    def writable_for(self, pid, folder):
+        """Whether `folder` is on a file system that process `pid` sees mounted read-write,
+        as its own mount table says."""
+        mounts = self.run("cat", f"/proc/{pid}/mountinfo").stdout.splitlines()
+        # The mount of the longest mount point that holds the folder.
+        best = max((line.split() for line in mounts
+                    if folder == line.split()[4] or folder.startswith(
+                        line.split()[4].rstrip("/") + "/")), key=lambda fields: len(fields[4]))
+        return "rw" in best[5].split(",")
+
     def environment(self, pid):
         environ = self.run("cat", f"/proc/{pid}/environ", text=False).stdout
         return dict(entry.decode().split("=", 1) for entry in environ.split(b"\0") if entry)
@@ -442,6 +463,40 @@ def callers_at_once(system, user, count, message):
     seconds to its end, and its exit code."""
     return json.loads(system.run("python3", "-c", CALLERS_AT_ONCE, str(count), message,
                                  user=user, timeout=COMMAND_TIMEOUT * 3).stdout)
+
+
+# Run inside: counts, every 10 ms until its standard input ends, the processes in the
+# control group of the unit that its argument names, and prints the most it counted.
+COUNT_PROCESSES = """
+import select, sys
+with open("/proc/self/mountinfo") as mounts:
+    root = next(line.split()[4] for line in mounts if " - cgroup2 " in line)
+processes, most = f"{root}/system.slice/{sys.argv[1]}/cgroup.procs", 0
+while not select.select([sys.stdin], [], [], 0.01)[0]:
+    try:
+        with open(processes) as listed:
+            most = max(most, len(listed.read().split()))
+    except OSError:
+        pass
+print(most, flush=True)
+"""
+
+
+class ProcessCount:
+    """The most processes seen at once in a unit of `system` while the `with` block runs."""
+
+    def __init__(self, system, unit):
+        self.counter = subprocess.Popen(
+            ["nsenter", "-t", str(system.init), "-a", "env", "-i", f"PATH={INSIDE_PATH}",
+             "python3", "-c", COUNT_PROCESSES, unit],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.most = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.most = int(self.counter.communicate(timeout=COMMAND_TIMEOUT)[0])
 
 
 def time_of(action):

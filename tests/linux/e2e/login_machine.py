@@ -227,6 +227,10 @@ class LoginMachine(StartedInWith):
             entry = pwd.getpwnam(name)
         return TestUser(name, entry.pw_uid, entry.pw_gid, entry.pw_dir)
 
+    def add_user(self, name):
+        """A user of the machine's own beside the test users, in no group but their own."""
+        return self._user(name, os.path.join(MACHINE_STATE, "home"))
+
     def make_group(self, group):
         """The id of `group`, made when missing."""
         _run_tool(["groupadd", "--force", group])

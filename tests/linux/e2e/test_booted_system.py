@@ -16,7 +16,7 @@ import shlex
 import threading
 import unittest
 
-from booted_system import (BASE_PACKAGES, COMMAND_TIMEOUT, RELEASE, BootedSystem,
+from booted_system import (BASE_PACKAGES, COMMAND_TIMEOUT, RELEASE, BootedSystem, ProcessCount,
                            callers_at_once, package_dependencies, root_file_system, time_of)
 import readme_nut
 from desktop_session import wait_for
@@ -208,7 +208,23 @@ class BootedSystemTest(unittest.TestCase):
         uid, gid = self.desktop_uid, int(self.system.run("id", "-g", DESKTOP_USER).stdout)
         groups = self.system.run("id", "-G", DESKTOP_USER).stdout.split()
         runtime = f"/run/user/{uid}"
+        roots_files = set()
+        for pid in as_root:
+            roots_files |= set((self.system.open_files(pid) or {}).values())
         for pid in dialogs:
+            # Nothing of root's: not the service's journal stream nor any other descriptor
+            # of root's processes, and the user's home as its working folder; and what the
+            # user sees of the machine is not the service's sandbox: home, runtime folder
+            # and X sockets writable as ever.
+            files = self.system.open_files(pid)
+            self.assertEqual([files.get(number) for number in (0, 1, 2)], ["/dev/null"] * 3)
+            # Its report to root, a pipe that root reads, until its box is up.
+            self.assertTrue(files.pop(3).startswith("pipe:"), files)
+            self.assertEqual(set(files.values()) & (roots_files - {"/dev/null"}), set())
+            self.assertEqual(self.system.run("readlink", f"/proc/{pid}/cwd").stdout.strip(),
+                             f"/home/{DESKTOP_USER}")
+            for folder in (f"/home/{DESKTOP_USER}", runtime, "/tmp/.X11-unix"):
+                self.assertTrue(self.system.writable_for(pid, folder), folder)
             # Started by exec as its user: its own program, its user's ids, and a fresh
             # environment with the user's display, and nothing of root's.
             self.assertEqual(self.system.executable(pid), "/usr/libexec/popnote/popnote-dialog")
@@ -235,6 +251,14 @@ class BootedSystemTest(unittest.TestCase):
         """The process ids of `program` run as `user`."""
         return [int(line.split()[0]) for line in self.system.popnote_processes(user)
                 if line.split()[1].endswith(program)]
+
+    def test_the_service_holds_little_and_is_rated_safe(self):
+        security = self.system.run("systemd-analyze", "security", "popnote.service",
+                                   check=False).stdout
+        exposure = re.search(r"Overall exposure level for popnote\.service: ([0-9.]+)", security)
+        self.assertIsNotNone(exposure, security)
+        print(f"systemd-analyze security popnote.service: {exposure[1]}")
+        self.assertLessEqual(float(exposure[1]), 4.0, security)
 
     def test_a_user_outside_the_group_is_refused(self):
         result = self.system.run("/usr/bin/popnote", "/M:From nobody", user="nobody",
@@ -304,7 +328,11 @@ class ManyCallersAndSessionsTest(unittest.TestCase):
     """Many callers at once through the socket, and root's popnote to many text logins, on
     a system of its own."""
 
-    CALLERS = 100
+    CALLERS = 300
+    # The service serves this many connections at once, each with a process of its own and
+    # one for the box of each session.
+    AT_ONCE = 16
+    SLOWEST_ANSWER = 5
     SESSIONS = 40
     USERS = ("dan", "eve", "fay", "gus")
 
@@ -332,8 +360,14 @@ class ManyCallersAndSessionsTest(unittest.TestCase):
     def test_callers_at_once_are_all_answered_and_all_delivered(self):
         [terminal] = self.log_in(1)
         sessions = len(self.logged_in)
-        ends = callers_at_once(self.system, MEMBER, self.CALLERS, "Caller")
+        with ProcessCount(self.system, "popnote.service") as service_processes:
+            ends = callers_at_once(self.system, MEMBER, self.CALLERS, "Caller")
+        print(f"{self.CALLERS} callers: slowest answer {max(end for end, _ in ends):.2f} s, "
+              f"at most {service_processes.most} processes in popnote.service")
         self.assertEqual([code for _, code in ends], [0] * self.CALLERS)
+        self.assertLess(max(end for end, _ in ends), self.SLOWEST_ANSWER)
+        self.assertGreater(service_processes.most, 1)
+        self.assertLessEqual(service_processes.most, 1 + self.AT_ONCE * (1 + sessions))
         self.assertTrue(wait_for(lambda: all(
             f"Caller {number}\r" in self.system.terminal_text(terminal)
             for number in range(self.CALLERS)), BOX_TIMEOUT), "not every box reached the terminal")

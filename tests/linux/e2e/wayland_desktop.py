@@ -191,10 +191,15 @@ class Sway(Compositor):
 
 
 class Weston(Compositor):
-    def __init__(self, machine, user, xwayland):
+    """weston on an X display of the user's, or, `headless`, on none at all, without a
+    keyboard: then nothing in its environment names an X display."""
+
+    def __init__(self, machine, user, xwayland, headless=False):
         super().__init__(machine, user)
-        self.host = self.desktop.add_display()
+        self.host = None if headless else self.desktop.add_display()
         self._start_weston(xwayland)
+        if headless:
+            return
         window = wait_for(lambda: self._host_run(
             ["xdotool", "search", "--class", "weston"]).split(), START_TIMEOUT)[0]
         # Once, ahead of any key: weston takes the focus of its window as a new keyboard
@@ -210,8 +215,10 @@ class Weston(Compositor):
         for attempt in range(1, WESTON_ATTEMPTS + 1):
             name = f"weston-{next(_weston_count)}"
             log = os.path.join(self.desktop.runtime, f"{name}.log")
-            command = ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=1024",
-                       "--height=768", "--idle-time=0", f"--socket={name}", f"--log={log}"]
+            backend = "headless" if self.host is None else "x11"
+            command = ["weston", f"--backend={backend}-backend.so", "--use-pixman",
+                       "--width=1024", "--height=768", "--idle-time=0", f"--socket={name}",
+                       f"--log={log}"]
             if xwayland:
                 command.append("--xwayland")
             try:
