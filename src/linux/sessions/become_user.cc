@@ -2,8 +2,10 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace popnote {
@@ -48,6 +50,27 @@ Account Nobody() {
       });
   if (!nobody || nobody->uid == 0) return Account{"nobody", kNobody, kNobody, "/nonexistent"};
   return *nobody;
+}
+
+void TakeLimitsOf(pid_t leader) {
+  constexpr int kResources[] = {RLIMIT_AS,     RLIMIT_CORE,   RLIMIT_CPU,        RLIMIT_DATA,
+                                RLIMIT_FSIZE,  RLIMIT_LOCKS,  RLIMIT_MEMLOCK,    RLIMIT_MSGQUEUE,
+                                RLIMIT_NICE,   RLIMIT_NOFILE, RLIMIT_NPROC,      RLIMIT_RSS,
+                                RLIMIT_RTPRIO, RLIMIT_RTTIME, RLIMIT_SIGPENDING, RLIMIT_STACK};
+  for (const int resource : kResources) {
+    rlimit theirs{};
+    if (leader <= 0 ||
+        prlimit(leader, static_cast<__rlimit_resource>(resource), nullptr, &theirs) != 0) {
+      return;
+    }
+    if (setrlimit(resource, &theirs) == 0) continue;
+    // Without the right to raise a hard limit, as high as this process's own goes.
+    rlimit ours{};
+    getrlimit(resource, &ours);
+    theirs.rlim_max = std::min(theirs.rlim_max, ours.rlim_max);
+    theirs.rlim_cur = std::min(theirs.rlim_cur, theirs.rlim_max);
+    setrlimit(resource, &theirs);
+  }
 }
 
 bool BecomeUser(const Account& account) {

@@ -24,6 +24,11 @@ std::optional<Account> LookUpAccount(uid_t uid);
 // The account that owns nothing, nobody, for work that needs no rights at all.
 Account Nobody();
 
+// Takes on the limits of the process `leader` (getrlimit(2)), as far as this process may:
+// those of the user's login, which the login's PAM session set, rather than the caller's.
+// Where the leader's cannot be read, the limits stay as they are.
+void TakeLimitsOf(pid_t leader);
+
 // Sets the process's supplementary groups to the account's, then its real, effective and
 // saved group to the account's group, then its user ids to the account's, and checks that
 // all of them took and that root's rights cannot be had back. False when any step fails:

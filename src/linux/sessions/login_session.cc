@@ -5,12 +5,6 @@ namespace {
 
 bool IsGraphical(const std::string& type) { return type == "x11" || type == "wayland"; }
 
-bool IsDeviceNameCharacter(char character) {
-  return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
-         (character >= '0' && character <= '9') || character == '/' || character == '_' ||
-         character == '-';
-}
-
 }  // namespace
 
 Delivery DeliveryTo(const LoginSession& session, const SessionDisplays& served) {
@@ -23,15 +17,6 @@ Delivery DeliveryTo(const LoginSession& session, const SessionDisplays& served) 
 bool IsConsoleSession(const LoginSession& session) {
   return (session.type == "tty" || session.type == "unspecified") && !session.seat.empty() &&
          !session.remote;
-}
-
-std::string TerminalDevice(const std::string& tty) {
-  // No dot is a device name's character, so no name climbs out of /dev.
-  if (tty.empty() || tty.front() == '/') return {};
-  for (const char character : tty) {
-    if (!IsDeviceNameCharacter(character)) return {};
-  }
-  return "/dev/" + tty;
 }
 
 int ExitCodeOf(const DeliveryResult& result) { return result.reached > 0 ? 0 : 1; }

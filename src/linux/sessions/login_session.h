@@ -48,10 +48,6 @@ Delivery DeliveryTo(const LoginSession& session, const SessionDisplays& served);
 // A text session at the machine's own console, which may have started a desktop.
 bool IsConsoleSession(const LoginSession& session);
 
-// The device of the session's terminal, such as /dev/pts/3; empty when logind's name for
-// it is not a plain device name under /dev.
-std::string TerminalDevice(const std::string& tty);
-
 // How a delivery to the login sessions went.
 struct DeliveryResult {
   int sessions = 0;  // the sessions that were to get the box

@@ -29,6 +29,7 @@
 #include "sessions/user_scope.h"
 #include "terminal/platform_terminal.h"
 #include "untrusted/session_processes.h"
+#include "untrusted/terminal_device.h"
 
 namespace popnote {
 namespace {
@@ -69,18 +70,6 @@ bool KeepOnlyReport(int report) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
   return true;
-}
-
-// The session's terminal, opened as its user; -1 when it cannot be, or is no terminal.
-int OpenTerminal(const std::string& tty) {
-  const std::string device = TerminalDevice(tty);
-  if (device.empty()) return -1;
-  const int terminal = open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (terminal >= 0 && !isatty(terminal)) {
-    close(terminal);
-    return -1;
-  }
-  return terminal;
 }
 
 std::string RuntimeFolder(uid_t uid) {
@@ -135,14 +124,15 @@ std::vector<char*> ZeroEnded(std::vector<std::string>& texts) {
 // user's display and settings, and shows the session's box as that user, in the user's
 // home: on a desktop through the dialog program, on a terminal itself.
 [[noreturn]] void ShowInSession(const LoginSession& session, bool dialog, const Account& account,
-                                std::vector<Environment> candidates, const SessionDisplays& served,
-                                std::vector<std::string> arguments,
+                                pid_t leader, std::vector<Environment> candidates,
+                                const SessionDisplays& served, std::vector<std::string> arguments,
                                 const std::string& dialog_program) {
   // The box lives on when the caller's process group is ended, and makes what files it
-  // makes (GTK's accessibility socket, say) as a login's processes do, whatever the
-  // caller's file mode mask.
+  // makes (GTK's accessibility socket, say), and has the limits, that the user's login
+  // has, whatever the caller's.
   setsid();
   umask(kLoginFileModeMask);
+  TakeLimitsOf(leader);
   if (!BecomeUser(account)) GiveUp("cannot become its user");
   if (chdir(account.home.c_str()) != 0 && chdir("/") != 0) GiveUp("cannot start the box");
   if (std::optional<Environment> manager = ManagerSettings(account.uid)) {
@@ -169,7 +159,7 @@ struct StartedBox {
 
 // Starts the child that shows the session's box; nothing when none could be started.
 std::optional<StartedBox> StartBox(const LoginSession& session, bool dialog, const Account& account,
-                                   const std::vector<Environment>& candidates,
+                                   pid_t leader, const std::vector<Environment>& candidates,
                                    const SessionDisplays& served,
                                    const std::vector<std::string>& arguments,
                                    const std::string& dialog_program) {
@@ -178,7 +168,7 @@ std::optional<StartedBox> StartBox(const LoginSession& session, bool dialog, con
   const pid_t pid = fork();
   if (pid == 0) {
     if (!KeepOnlyReport(report[1])) _exit(1);
-    ShowInSession(session, dialog, account, candidates, served, arguments, dialog_program);
+    ShowInSession(session, dialog, account, leader, candidates, served, arguments, dialog_program);
   }
   close(report[1]);
   if (pid < 0) {
@@ -246,9 +236,10 @@ DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
       continue;
     }
     const auto found = processes.find(session.id);
-    const std::vector<Environment> candidates =
-        found != processes.end() ? SettingsOfProcesses(found->second, session.uid)
-                                 : std::vector<Environment>();
+    const std::vector<SessionProcess> of_session =
+        found != processes.end() ? found->second : std::vector<SessionProcess>();
+    const std::vector<Environment> candidates = SettingsOfProcesses(of_session, session.uid);
+    const pid_t leader = SessionLeader(of_session);
     // A console's desktop covers its terminal: such a session gets both.
     for (const bool dialog : {false, true}) {
       if (!(dialog ? delivery.dialog : delivery.terminal)) continue;
@@ -256,7 +247,7 @@ DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
         SayWhyNot(session.id, "root", "GTK never runs as root, so root's desktop gets no dialog");
         continue;
       }
-      const std::optional<StartedBox> box = StartBox(session, dialog, *account, candidates,
+      const std::optional<StartedBox> box = StartBox(session, dialog, *account, leader, candidates,
                                                      session_served, arguments, dialog_program);
       if (!box) {
         SayWhyNot(session.id, account->name, "cannot start the box");

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "untrusted/listening_sockets.h"
@@ -53,6 +54,24 @@ class ProcessFolder {
  private:
   const int folder_;
 };
+
+// When the process started, in clock ticks after the machine's start: the 22nd field of
+// its stat, counted after its name, which is in brackets and may hold anything.
+uint64_t StartOf(const ProcessFolder& process) {
+  constexpr int kStartAfterName = 20;
+  const int file = process.Open("stat");
+  if (file < 0) return 0;
+  char stat[1024];
+  const ssize_t count = read(file, stat, sizeof stat - 1);
+  close(file);
+  if (count <= 0) return 0;
+  stat[count] = '\0';
+  const char* field = std::strrchr(stat, ')');
+  for (int index = 0; field != nullptr && index < kStartAfterName; ++index) {
+    field = std::strchr(field + 1, ' ');
+  }
+  return field != nullptr ? std::strtoull(field + 1, nullptr, 10) : 0;
+}
 
 bool MayBeInASession(const ProcessFolder& process) {
   const int file = process.Open("cgroup");
@@ -131,12 +150,20 @@ SessionProcesses ReadSessionProcesses(const std::map<std::string, uid_t>& users)
       std::vector<SessionProcess>& of_session = processes[session];
       if (user != users.end() && owner && (*owner == user->second || *owner == 0) &&
           of_session.size() < kMostSessionProcesses) {
-        of_session.push_back({pid, *owner});
+        of_session.push_back({pid, *owner, StartOf(process)});
       }
     }
     std::free(session);
   }
   return processes;
+}
+
+pid_t SessionLeader(const std::vector<SessionProcess>& processes) {
+  const auto first = std::min_element(
+      processes.begin(), processes.end(), [](const SessionProcess& a, const SessionProcess& b) {
+        return a.started < b.started || (a.started == b.started && a.pid < b.pid);
+      });
+  return first != processes.end() ? first->pid : 0;
 }
 
 std::vector<Environment> SettingsOfProcesses(const std::vector<SessionProcess>& processes,

@@ -31,6 +31,7 @@ inline constexpr size_t kMostDescriptorsPerSession = 4096;
 struct SessionProcess {
   pid_t pid;
   uid_t owner;
+  uint64_t started;  // in clock ticks after the machine's start
 };
 
 // The processes of each session of `users` (the user of each session, by the session's
@@ -39,6 +40,10 @@ struct SessionProcess {
 // owned by the session's user or by root.
 using SessionProcesses = std::map<std::string, std::vector<SessionProcess>>;
 SessionProcesses ReadSessionProcesses(const std::map<std::string, uid_t>& users);
+
+// The session's leader, which logged in and started all the others: the first of
+// `processes` to have started; 0 for none.
+pid_t SessionLeader(const std::vector<SessionProcess>& processes);
 
 // The settings of the environments of those of `processes` that `uid` owns, as they were
 // started, in order. Reading them needs root.

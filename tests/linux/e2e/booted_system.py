@@ -417,9 +417,13 @@ class BootedSystem(StartedInWith):
 
     def set_ups_status(self, status):
         """What a simulated UPS (NUT's dummy-ups driver, reading /etc/nut/dummy.dev)
-        reports: the file written whole and moved into place."""
+        reports: the file written whole and moved into place. The driver reads its file
+        again only when the file's time changes, which it compares in whole seconds: each
+        version gets a second of its own."""
+        self.ups_status_time = max(int(time.time()), getattr(self, "ups_status_time", 0) + 1)
         self.run("sh", "-c", "cd /etc/nut && cat > dummy.new && chgrp nut dummy.new && "
-                 "chmod 640 dummy.new && mv dummy.new dummy.dev", input=f"ups.status: {status}\n")
+                 f"chmod 640 dummy.new && touch -d @{self.ups_status_time} dummy.new && "
+                 "mv dummy.new dummy.dev", input=f"ups.status: {status}\n")
 
     def processes_of(self, unit):
         """The names of the processes in `unit`'s control group."""

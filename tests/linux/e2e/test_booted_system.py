@@ -62,6 +62,15 @@ def booted_system_with_package():
     return system
 
 
+SIGUSR1 = 10
+
+
+def catches(system, pid, signal_number):
+    """Whether process `pid` catches the signal, as its status's SigCgt mask says."""
+    caught = system.process_status(pid, "SigCgt")
+    return caught is not None and int(caught[0], 16) & (1 << (signal_number - 1)) != 0
+
+
 class BootedSystemTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -144,6 +153,10 @@ class BootedSystemTest(unittest.TestCase):
         self.addCleanup(self.system.run, "systemctl", "stop", "ups-daemon", check=False)
         daemon = self.system.run("systemctl", "show", "--value", "-p", "MainPID",
                                  "ups-daemon").stdout.strip()
+        # Until the shell (not yet systemd's executor, which it replaces) has set its trap,
+        # SIGUSR1 would end it: it must be caught first.
+        self.assertTrue(wait_for(lambda: self.system.process_status(daemon, "Name") == ["sh"]
+                                 and catches(self.system, daemon, SIGUSR1), GONE_TIMEOUT))
         self.system.run("kill", "-USR1", daemon)
         dialog = self.expect_boxes(
             "Power failure: the computer is running on the batteries of UPS rack-3.", "Warning")

@@ -91,16 +91,18 @@ def open_files(pid):
             for number in os.listdir(folder)}
 
 
-def run_as_root(machine, arguments, env=None, stderr=None, cwd=None, pass_fds=(),
+def run_as_root(machine, arguments, env=None, stderr=None, cwd=None, pass_fds=(), limits=(),
                 while_running=None):
     """Runs popnote as root to its return, as test_login_sessions does, but with standard
-    error, working folder and open files of the test's choosing; with its most memory in
-    use. `while_running` is called with its process once it has started."""
+    error, working folder, open files and `limits` (prlimit's options) of the test's
+    choosing; with its most memory in use. `while_running` is called with its process once
+    it has started."""
     own_stderr = stderr is None
     stderr = tempfile.TemporaryFile() if own_stderr else stderr
     try:
         started, start = time.time(), time.monotonic()
-        process = machine.start([POPNOTE, *arguments], env=env or ROOT_CALLER,
+        process = machine.start(["prlimit", *limits, "--", POPNOTE, *arguments],
+                                env=env or ROOT_CALLER,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=stderr, cwd=cwd, pass_fds=pass_fds)
         if while_running:
@@ -235,9 +237,15 @@ def process_environment_of(pid):
 
 class NothingOfRootsTest(HostileTestCase):
     """root runs popnote from its terminal, in a folder only root may enter, with a file of
-    its own open: the dialog's process and each terminal's process hold none of it, work in
-    their user's home (or, for root's own terminal, which is written as nobody, in /), and
-    have their user's ids alone."""
+    its own open and limits of its own: the dialog's process and each terminal's process
+    hold none of it, work in their user's home (or, for root's own terminal, which is
+    written as nobody, in /), have their user's ids alone, and the limits of their
+    session's login."""
+
+    # (soft, hard) of open files: root's, and those of the logins of ann's and bob's
+    # sessions, as their PAM sessions set them.
+    ROOTS_FILES = (2000, 4000)
+    LOGIN_FILES = {"dialog": (555, 666), "bob": (777, 888)}
 
     @classmethod
     def setUpClass(cls):
@@ -251,6 +259,12 @@ class NothingOfRootsTest(HostileTestCase):
                     Session("75", ROOT, "tty", tty=cls.terminals["root"].name)]
         for session in sessions:
             machine.sessions.add(session)
+        # Each session's login, which started everything else in it, runs as root.
+        for session, name in ((x11, "dialog"), (sessions[1], "bob")):
+            soft, hard = cls.LOGIN_FILES[name]
+            login = machine.start(["prlimit", f"--nofile={soft}:{hard}", "sleep", "infinity"],
+                                  env=login_environment())
+            machine.put_in_scope(login.pid, session)
         root_only = os.path.join(MACHINE_STATE, "root-only")
         os.mkdir(root_only, 0o700)
         cls.roots_file = os.path.join(root_only, "secret")
@@ -273,6 +287,7 @@ class NothingOfRootsTest(HostileTestCase):
             cls.delivery, _ = run_as_root(machine, ["/M:Nothing of root's", "/I:64"],
                                           stderr=cls.roots_terminal, cwd=root_only,
                                           pass_fds=(secret.fileno(),),
+                                          limits=["--nofile={}:{}".format(*cls.ROOTS_FILES)],
                                           while_running=look_while_running)
         os.close(root_terminal)
         cls.dialogs = machine.desktop(ann).dialogs(cls.display)
@@ -325,6 +340,21 @@ class NothingOfRootsTest(HostileTestCase):
                     self.assertNotIn(0, box["identity"].gids | box["identity"].groups)
 
 
+    def test_each_box_has_the_limits_of_its_sessions_login(self):
+        # root's own session has no login here to take them from.
+        expected = {**self.LOGIN_FILES, "root": self.ROOTS_FILES}
+        for name, box in self.boxes.items():
+            with self.subTest(box=name):
+                self.assertEqual(box["open files"], expected[name])
+
+
+def open_files_limit(pid):
+    """The soft and hard limits of open files of process `pid`."""
+    with open(f"/proc/{pid}/limits") as limits:
+        line, = [line for line in limits if line.startswith("Max open files")]
+    return tuple(int(value) for value in line.split()[3:5])
+
+
 def box_child(parent, user):
     """What a child of `parent` that runs as `user` (nobody for root) holds; None while
     there is none."""
@@ -341,7 +371,7 @@ def box_child(parent, user):
 
 def read_box_process(pid):
     return {"files": open_files(pid), "folder": os.readlink(f"/proc/{pid}/cwd"),
-            "identity": process_identity(pid)}
+            "identity": process_identity(pid), "open files": open_files_limit(pid)}
 
 
 class HostileSessionTest(HostileTestCase):
