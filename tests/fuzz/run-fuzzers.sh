@@ -19,7 +19,8 @@ shift
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 
-targets=(cut_command_line extract_option read_integer render_picture parse_service_request)
+targets=(cut_command_line extract_option read_integer render_picture parse_service_request
+  read_from_users)
 if [[ $# -gt 0 ]]; then targets=("$@"); fi
 
 # clang 14, and libFuzzer's run-time library from its compiler-rt package.
