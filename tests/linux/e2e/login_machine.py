@@ -66,6 +66,20 @@ def process_status(pid):
                 (line.partition(":") for line in status)}
 
 
+def child_processes(parent, condition):
+    """The ids of the running children of process `parent` whose status (process_status)
+    meets `condition`."""
+    found = []
+    for name in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            status = process_status(name)
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        if int(status["PPid"]) == parent and condition(status):
+            found.append(int(name))
+    return found
+
+
 def process_identity(pid):
     status = process_status(pid)
 

@@ -16,7 +16,8 @@ import unittest
 
 from desktop_session import wait_for
 from e2e_setup import POPNOTE, POPNOTE_DIALOG
-from login_machine import MACHINE_STATE, Identity, LoginMachine, process_identity, process_status
+from login_machine import (MACHINE_STATE, Identity, LoginMachine, child_processes,
+                           process_identity)
 from popnote_run import EXIT_TIMEOUT
 from session_records import Session
 from test_login_sessions import (BELL_AND_CAPTION, PACKAGE_ROOT, ROOT, ROOT_CALLER, RootRun,
@@ -359,14 +360,8 @@ def box_child(parent, user):
     """What a child of `parent` that runs as `user` (nobody for root) holds; None while
     there is none."""
     uid = user.uid if user else NOBODY
-    for name in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            status = process_status(name)
-            if int(status["PPid"]) == parent and int(status["Uid"].split()[0]) == uid:
-                return read_box_process(int(name))
-        except (FileNotFoundError, ProcessLookupError, KeyError):
-            continue
-    return None
+    children = child_processes(parent, lambda status: int(status["Uid"].split()[0]) == uid)
+    return read_box_process(children[0]) if children else None
 
 
 def read_box_process(pid):
@@ -405,8 +400,9 @@ class HostileSessionTest(HostileTestCase):
         machine.put_in_scope(starter.pid, hostile)
         starter.stdin.write(b"go\n")
         starter.stdin.close()
-        if not wait_for(lambda: len(children_named(starter.pid, "sleep")) == cls.PROCESSES,
-                        RUN_TIMEOUT):
+        if not wait_for(lambda: len(child_processes(
+                starter.pid, lambda status: status["Name"] == "sleep")) == cls.PROCESSES,
+                RUN_TIMEOUT):
             raise RuntimeError("bob's processes did not all start")
         cls.hostile = cls.deliver()
 
@@ -430,18 +426,6 @@ class HostileSessionTest(HostileTestCase):
         self.assertEqual((quiet.exit_code, quiet_reached), (0, True))
         self.assertEqual((hostile.exit_code, hostile_reached), (0, True))
         self.assertLess(hostile.seconds, quiet.seconds * 2 + 0.5)
-
-
-def children_named(parent, name):
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            status = process_status(pid)
-        except (FileNotFoundError, ProcessLookupError):
-            continue
-        if int(status["PPid"]) == parent and status["Name"] == name:
-            found.append(int(pid))
-    return found
 
 
 class RootWithADisplayTest(HostileTestCase):
@@ -479,6 +463,10 @@ class RootWithADisplayTest(HostileTestCase):
                     watching.clear()
                     watcher.join()
                 self.assertEqual((process.returncode, stderr), (0, b""))
+                # The dialog program that root started itself is root's for as long as it
+                # takes to hand the box to popnote; no other one ever runs as root.
+                if program == POPNOTE_DIALOG:
+                    roots_dialogs.discard(process.pid)
                 self.assertEqual(roots_dialogs, set())
                 self.assertEqual(len(dialogs), 1, dialogs)
                 self.assertEqual(process_identity(dialogs[0].pid).uids,

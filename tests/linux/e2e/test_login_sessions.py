@@ -19,8 +19,8 @@ from zoneinfo import ZoneInfo
 
 from desktop_session import wait_for
 from e2e_setup import POPNOTE, POPNOTE_DIALOG
-from login_machine import (Identity, LoginMachine, TestUser, process_environment, process_identity,
-                           process_status)
+from login_machine import (Identity, LoginMachine, TestUser, child_processes, process_environment,
+                           process_identity, process_status)
 from popnote_run import EXIT_TIMEOUT
 from session_records import Session
 from user_desktop import Display, login_environment
@@ -178,15 +178,7 @@ def box_processes():
 
 def children_of(parent, user):
     """The ids of the children of `parent` that run as `user`."""
-    found = []
-    for name in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            fields = process_status(name)
-        except (FileNotFoundError, ProcessLookupError):
-            continue
-        if int(fields["PPid"]) == parent and int(fields["Uid"].split()[0]) == user.uid:
-            found.append(int(name))
-    return found
+    return child_processes(parent, lambda status: int(status["Uid"].split()[0]) == user.uid)
 
 
 def boxes_once_settled(expected):
