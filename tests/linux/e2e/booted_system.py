@@ -38,12 +38,12 @@ PACKAGES = "/mnt/popnote-packages"  # the folder of the package under test, insi
 
 # What the tests need besides the package's own dependencies: systemd with logind and a
 # system bus, logins, X displays and the accessibility interface to read dialogs back, and
-# NUT with a simulated UPS.
+# NUT and apcupsd with simulated UPSes.
 BASE_PACKAGES = [
     "systemd", "systemd-sysv", "dbus", "dbus-user-session", "libpam-systemd", "login",
     "passwd", "adduser", "procps", "xvfb", "xauth", "x11-utils", "xdotool", "at-spi2-core",
     "python3", "python3-gi", "python3-dbus", "python3-pyatspi", "gir1.2-atspi-2.0",
-    "nut-server", "nut-client",
+    "nut-server", "nut-client", "apcupsd",
 ]
 DESKTOP_PAM_SERVICE = "popnote-desktop"
 INSIDE_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
