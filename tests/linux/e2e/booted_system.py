@@ -38,13 +38,15 @@ PACKAGES = "/mnt/popnote-packages"  # the folder of the package under test, insi
 
 # What the tests need besides the package's own dependencies: systemd with logind and a
 # system bus, logins, X displays and the accessibility interface to read dialogs back, and
-# NUT and apcupsd with simulated UPSes.
-BASE_PACKAGES = [
+# a UPS daemon. NUT and apcupsd cannot be installed together (each is Debian's
+# ups-monitor): most tests boot a system with NUT, those of apcupsd one of its own.
+COMMON_PACKAGES = [
     "systemd", "systemd-sysv", "dbus", "dbus-user-session", "libpam-systemd", "login",
     "passwd", "adduser", "procps", "xvfb", "xauth", "x11-utils", "xdotool", "at-spi2-core",
     "python3", "python3-gi", "python3-dbus", "python3-pyatspi", "gir1.2-atspi-2.0",
-    "nut-server", "nut-client", "apcupsd",
 ]
+BASE_PACKAGES = COMMON_PACKAGES + ["nut-server", "nut-client"]
+APCUPSD_PACKAGES = COMMON_PACKAGES + ["apcupsd"]
 DESKTOP_PAM_SERVICE = "popnote-desktop"
 INSIDE_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 # The releases the package is made for; the tests boot the one in POPNOTE_BOOTED_RELEASE.
@@ -74,18 +76,19 @@ def package_dependencies(package_file):
             for alternative in depends.split(",")]
 
 
-def root_file_system(cache, packages, release=DEFAULT_RELEASE):
+def root_file_system(cache, packages, release=DEFAULT_RELEASE, kind="rootfs"):
     """A root file system of Debian `release` with `packages` under the folder `cache`, made
-    when missing."""
+    when missing. Each `kind` is kept apart: a new list of packages replaces only the old
+    root file system of its own kind."""
     packages = sorted(set(packages))
     key = hashlib.sha256(" ".join(packages).encode()).hexdigest()[:12]
     cache = os.path.join(cache, release)
-    root = os.path.join(cache, f"rootfs-{key}")
+    root = os.path.join(cache, f"{kind}-{key}")
     if os.path.isdir(root):
         return root
     os.makedirs(cache, exist_ok=True)
     for old in os.listdir(cache):
-        if old.startswith("rootfs-"):
+        if old.startswith(f"{kind}-"):
             shutil.rmtree(os.path.join(cache, old), ignore_errors=True)
     partial = root + ".partial"
     subprocess.run(["mmdebstrap", "--quiet", "--variant=minbase",
