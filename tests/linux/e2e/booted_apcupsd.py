@@ -59,12 +59,13 @@ DOSHUTDOWN = ("UPS {ups} has started the shutdown: the computer is shutting down
 
 def set_lines(machine, lines):
     """Sets each "NAME VALUE" line of `lines` in apcupsd.conf as an administrator edits it:
-    in place of the file's own line of that name (commented out or not), else at its end."""
+    in place of the file's own line of that name, or else of the one commented out
+    ("#NAME ..."), else at its end."""
     text = machine.run("cat", CONFIGURATION).stdout.splitlines()
     for line in lines.splitlines():
         name = line.split()[0]
-        same = [index for index, old in enumerate(text)
-                if old.lstrip("#").split()[:1] == [name]]
+        same = [index for index, old in enumerate(text) if old.split()[:1] == [name]] + [
+            index for index, old in enumerate(text) if old.split()[:1] == ["#" + name]]
         if same:
             text[same[0]] = line
         else:

@@ -38,7 +38,8 @@ BOX_TIMEOUT = 30
 LATE = 5  # seconds a box may come after the event's own delay, on a slow shared machine
 HOOK_RETURN = 2  # seconds: the scripts have returned within this of their boxes being up
 POWER_OFF_TIMEOUT = 120
-NOBODY = "no login session could be reached"
+APCUPSD_OWN = {"apcupsd", "apccontrol", "wall"}
+NOBODY = "nobody is logged in on a display or a terminal"
 
 
 class ApcupsdTest(unittest.TestCase):
@@ -89,15 +90,20 @@ class ApcupsdTest(unittest.TestCase):
         return changed
 
     def assert_scripts_returned(self):
-        """Only apcupsd is left in its unit: apccontrol and the scripts have returned, and
-        popnote with them, though its boxes stay."""
+        """Only apcupsd and apccontrol's own action (its message to wall) are left in
+        apcupsd's unit: the script has returned, and popnote with it, though its boxes
+        stay."""
         self.assertTrue(wait_for(
-            lambda: self.machine.processes_of("apcupsd.service") == {"apcupsd"}, HOOK_RETURN,
+            lambda: self.machine.processes_of("apcupsd.service") <= APCUPSD_OWN, HOOK_RETURN,
             0.1), self.machine.processes_of("apcupsd.service"))
 
     def assert_nothing_went_wrong(self):
-        self.assertNotIn("popnote", self.machine.journal("apcupsd"))
+        """popnote has said nothing since nobody was logged in: not under its own name, nor
+        anything else in apcupsd's journal."""
         self.assertEqual(apcupsd.popnote_journal(self.machine), self.nobody_journal)
+        said = self.nobody_journal.splitlines()
+        self.assertEqual([line for line in self.machine.journal("apcupsd").splitlines()
+                          if "popnote" in line and line not in said], [])
 
     # The UPS's events, in the order the machine lives through them: the last shuts it down.
 
