@@ -28,6 +28,7 @@ import os
 import shutil
 import signal
 import subprocess
+import threading
 import time
 
 from desktop_session import StartedInWith, _end_with_parent, wait_for
@@ -114,22 +115,51 @@ def _remove_empty_folders(tops):
 
 
 def _descendants(pid):
+    """The processes below `pid`; those that end while they are looked at are left out."""
     children = []
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/children") as listed:
-            children += [int(child) for child in listed.read().split()]
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as listed:
+                children += [int(child) for child in listed.read().split()]
+    except (FileNotFoundError, ProcessLookupError):
+        return []
     for child in list(children):
         children += _descendants(child)
     return children
 
 
 def _is_init_of_container(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("NSpid:"):
-                ids = line.split()[1:]
-                return len(ids) > 1 and ids[-1] == "1"
+    """Whether `pid` is the first process of its own process namespace; not once it has
+    ended (nspawn's short-lived helpers do, while the container starts)."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("NSpid:"):
+                    ids = line.split()[1:]
+                    return len(ids) > 1 and ids[-1] == "1"
+    except (FileNotFoundError, ProcessLookupError):
+        pass
     return False
+
+
+def on_each(names, action):
+    """Runs `action(name)` for each of `names` at once; what each returned, by name."""
+    results, errors = {}, []
+
+    def run(name):
+        try:
+            results[name] = action(name)
+        except BaseException as error:  # noqa: B902 - carried over to the caller
+            errors.append(error)
+
+    threads = [threading.Thread(target=run, args=(name,)) for name in names]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    if errors:
+        raise errors[0]
+    return results
 
 
 class NetworkNamespace(StartedInWith):
