@@ -104,9 +104,10 @@ class ApcupsdNetworkTest(unittest.TestCase):
             settings = apcupsd.SMART_UPS_LINES + f"UPSNAME {UPS_NAME}\n" + settings
         apcupsd.set_lines(machine, settings)
         machine.run("sh", "-c", own["command"])
+        # On line power ("ONLINE", and "SLAVE" on a client), with the UPS's model.
         served = wait_for(lambda: "MODEL" in apcupsd.status(machine, cls.server(name))
-                          and apcupsd.status(machine, cls.server(name)).get("STATUS")
-                          == "ONLINE", BOX_TIMEOUT)
+                          and apcupsd.status(machine, cls.server(name)).get(
+                              "STATUS", "").startswith("ONLINE"), BOX_TIMEOUT)
         if not served:
             raise RuntimeError(f"{name}'s apcupsd: {apcupsd.status(machine, cls.server(name))}")
 
