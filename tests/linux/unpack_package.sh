@@ -33,29 +33,38 @@ verify_units() {
 
 # The stand-in for popnote writes its arguments, one a line, to $RECORDED_ARGUMENTS. Then,
 # with $STAND_IN_PID set, it stays like popnote with dialogs open and writes its process
-# id there; otherwise it exits with $STAND_IN_EXIT_CODE.
+# id there, and ends with a report on standard error once it is told to (SIGTERM), as
+# popnote does when nobody could be reached; otherwise it exits with $STAND_IN_EXIT_CODE.
+# The stand-in for logger writes its arguments and what it read to $RECORDED_LOG.
 stand_in=$dir/hooks/popnote
-export RECORDED_ARGUMENTS=$dir/hooks/arguments
+logger_stand_in=$dir/hooks/logger
+export RECORDED_ARGUMENTS=$dir/hooks/arguments RECORDED_LOG=$dir/hooks/log
 write_stand_in() {
   mkdir -p "$dir/hooks"
   cat >"$stand_in" <<'STAND_IN'
 #!/bin/sh
 printf '%s\n' "$@" >"$RECORDED_ARGUMENTS"
 if [ -n "${STAND_IN_PID-}" ]; then
+  trap 'kill $!; echo "popnote: the report" >&2; exit 1' TERM
   echo $$ >"$STAND_IN_PID"
-  exec sleep 600
+  sleep 600 &
+  wait
 fi
 exit "${STAND_IN_EXIT_CODE:-0}"
 STAND_IN
-  chmod +x "$stand_in"
+  cat >"$logger_stand_in" <<'STAND_IN'
+#!/bin/sh
+{ printf '%s\n' "$*"; cat; } >"$RECORDED_LOG.new" && mv "$RECORDED_LOG.new" "$RECORDED_LOG"
+STAND_IN
+  chmod +x "$stand_in" "$logger_stand_in"
 }
 
 # Prints the path of a copy of the package's executable hook HOOK_PATH (relative to its
-# tree) that starts the stand-in instead of /usr/bin/popnote.
+# tree) that starts the stand-ins instead of /usr/bin/popnote and /usr/bin/logger.
 hook_with_stand_in() {
   local hook=$dir/hooks/${1##*/}
   [ -x "$dir/root/$1" ] || fail "$1 is not executable"
-  sed "s|/usr/bin/popnote|$stand_in|" "$dir/root/$1" >"$hook"
+  sed "s|/usr/bin/popnote|$stand_in|; s|/usr/bin/logger|$logger_stand_in|" "$dir/root/$1" >"$hook"
   chmod +x "$hook"
   echo "$hook"
 }
@@ -96,7 +105,8 @@ TABLE
 
 # apccontrol runs /etc/apcupsd/EVENT with the UPS's name, "connected" and "powered", and
 # goes on with its own action when the script has exited with anything but 99; popnote
-# stays until its dialogs are closed, which the script must not wait for.
+# stays until its dialogs are closed, which the script must not wait for. apcupsd's
+# standard error is /dev/null, so popnote's goes to the system log, under its own name.
 check_apcupsd_examples() {
   local examples=usr/share/doc/popnote/examples/apcupsd pid_file=$dir/hooks/pid
   local event icon hook code arguments shipped='' expected='' file
@@ -114,16 +124,27 @@ check_apcupsd_examples() {
       sleep 0.1
     done
     [ -s "$pid_file" ] || fail "apcupsd's $event did not start popnote"
-    kill "$(cat "$pid_file")"
     [ "$code" -eq 0 ] || fail "apcupsd's $event exited with $code while popnote stayed"
+    rm -f "$RECORDED_LOG"
+    kill "$(cat "$pid_file")"
+    for _ in $(seq 100); do
+      [ -s "$RECORDED_LOG" ] && break
+      sleep 0.1
+    done
+    [ "$(cat "$RECORDED_LOG" 2>/dev/null)" = "$(printf '%s\n%s' '-t popnote -p daemon.warning' \
+      'popnote: the report')" ] ||
+      fail "apcupsd's $event logged popnote's report as: $(cat "$RECORDED_LOG" 2>/dev/null)"
     mapfile -t arguments <"$RECORDED_ARGUMENTS"
     [[ ${#arguments[@]} -eq 2 && ${arguments[0]} == "/M:"*"UPS ups-7"* &&
       ${arguments[1]} == "/I:$icon" ]] ||
       fail "apcupsd's $event ran popnote with: ${arguments[*]}"
   done <<'TABLE'
+battattach 64
+battdetach 48
 changeme 48
 commfailure 48
 commok 64
+doshutdown 16
 emergency 16
 failing 16
 loadlimit 16

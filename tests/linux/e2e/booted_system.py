@@ -28,6 +28,7 @@ import os
 import shutil
 import signal
 import subprocess
+import threading
 import time
 
 from desktop_session import StartedInWith, _end_with_parent, wait_for
@@ -38,13 +39,15 @@ PACKAGES = "/mnt/popnote-packages"  # the folder of the package under test, insi
 
 # What the tests need besides the package's own dependencies: systemd with logind and a
 # system bus, logins, X displays and the accessibility interface to read dialogs back, and
-# NUT with a simulated UPS.
-BASE_PACKAGES = [
+# a UPS daemon. NUT and apcupsd cannot be installed together (each is Debian's
+# ups-monitor): most tests boot a system with NUT, those of apcupsd one of its own.
+COMMON_PACKAGES = [
     "systemd", "systemd-sysv", "dbus", "dbus-user-session", "libpam-systemd", "login",
     "passwd", "adduser", "procps", "xvfb", "xauth", "x11-utils", "xdotool", "at-spi2-core",
     "python3", "python3-gi", "python3-dbus", "python3-pyatspi", "gir1.2-atspi-2.0",
-    "nut-server", "nut-client",
 ]
+BASE_PACKAGES = COMMON_PACKAGES + ["nut-server", "nut-client"]
+APCUPSD_PACKAGES = COMMON_PACKAGES + ["apcupsd"]
 DESKTOP_PAM_SERVICE = "popnote-desktop"
 INSIDE_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 # The releases the package is made for; the tests boot the one in POPNOTE_BOOTED_RELEASE.
@@ -74,18 +77,19 @@ def package_dependencies(package_file):
             for alternative in depends.split(",")]
 
 
-def root_file_system(cache, packages, release=DEFAULT_RELEASE):
+def root_file_system(cache, packages, release=DEFAULT_RELEASE, kind="rootfs"):
     """A root file system of Debian `release` with `packages` under the folder `cache`, made
-    when missing."""
+    when missing. Each `kind` is kept apart: a new list of packages replaces only the old
+    root file system of its own kind."""
     packages = sorted(set(packages))
     key = hashlib.sha256(" ".join(packages).encode()).hexdigest()[:12]
     cache = os.path.join(cache, release)
-    root = os.path.join(cache, f"rootfs-{key}")
+    root = os.path.join(cache, f"{kind}-{key}")
     if os.path.isdir(root):
         return root
     os.makedirs(cache, exist_ok=True)
     for old in os.listdir(cache):
-        if old.startswith("rootfs-"):
+        if old.startswith(f"{kind}-"):
             shutil.rmtree(os.path.join(cache, old), ignore_errors=True)
     partial = root + ".partial"
     subprocess.run(["mmdebstrap", "--quiet", "--variant=minbase",
@@ -111,22 +115,51 @@ def _remove_empty_folders(tops):
 
 
 def _descendants(pid):
+    """The processes below `pid`; those that end while they are looked at are left out."""
     children = []
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/children") as listed:
-            children += [int(child) for child in listed.read().split()]
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as listed:
+                children += [int(child) for child in listed.read().split()]
+    except (FileNotFoundError, ProcessLookupError):
+        return []
     for child in list(children):
         children += _descendants(child)
     return children
 
 
 def _is_init_of_container(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("NSpid:"):
-                ids = line.split()[1:]
-                return len(ids) > 1 and ids[-1] == "1"
+    """Whether `pid` is the first process of its own process namespace; not once it has
+    ended (nspawn's short-lived helpers do, while the container starts)."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("NSpid:"):
+                    ids = line.split()[1:]
+                    return len(ids) > 1 and ids[-1] == "1"
+    except (FileNotFoundError, ProcessLookupError):
+        pass
     return False
+
+
+def on_each(names, action):
+    """Runs `action(name)` for each of `names` at once; what each returned, by name."""
+    results, errors = {}, []
+
+    def run(name):
+        try:
+            results[name] = action(name)
+        except BaseException as error:  # noqa: B902 - carried over to the caller
+            errors.append(error)
+
+    threads = [threading.Thread(target=run, args=(name,)) for name in names]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    if errors:
+        raise errors[0]
+    return results
 
 
 class NetworkNamespace(StartedInWith):

@@ -14,13 +14,12 @@ import glob
 import os
 import shutil
 import tempfile
-import threading
 import time
 import unittest
 
 import readme_nut
 from booted_system import (BASE_PACKAGES, RECORD, RELEASE, BootedSystem, NetworkNamespace,
-                           package_dependencies, root_file_system)
+                           on_each, package_dependencies, root_file_system)
 from desktop_session import wait_for
 
 PACKAGE_FILES = os.environ["POPNOTE_PACKAGE_FILES"]
@@ -53,26 +52,6 @@ POWER_OFF_TIMEOUT = 120
 HOOK_RETURN = 1  # seconds: NUT's hook has returned within this of its boxes being up
 
 WARNING, INFORMATION, STOP = "Warning", "Information", "Error"
-
-
-def on_each(names, action):
-    """Runs `action(name)` for each of `names` at once; what each returned, by name."""
-    results, errors = {}, []
-
-    def run(name):
-        try:
-            results[name] = action(name)
-        except BaseException as error:  # noqa: B902 - carried over to the caller
-            errors.append(error)
-
-    threads = [threading.Thread(target=run, args=(name,)) for name in names]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    if errors:
-        raise errors[0]
-    return results
 
 
 class NutNetworkTest(unittest.TestCase):
