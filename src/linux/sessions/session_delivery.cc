@@ -122,9 +122,12 @@ std::vector<char*> ZeroEnded(std::vector<std::string>& texts) {
 
 // In the child, which keeps only its report's pipe: becomes the session's user, finds the
 // user's display and settings, and shows the session's box as that user, in the user's
-// home: on a desktop through the dialog program, on a terminal itself.
+// home: on a desktop through the dialog program, on a terminal itself. The environments of
+// the session's `processes` are read here, as their user: a process can make a read of
+// its memory wait for as long as it likes (with a file of a user's file system mapped
+// there), and then holds up its own user's box alone.
 [[noreturn]] void ShowInSession(const LoginSession& session, bool dialog, const Account& account,
-                                pid_t leader, std::vector<Environment> candidates,
+                                const std::vector<SessionProcess>& processes,
                                 const SessionDisplays& served, std::vector<std::string> arguments,
                                 const std::string& dialog_program) {
   // The box lives on when the caller's process group is ended, and makes what files it
@@ -132,9 +135,10 @@ std::vector<char*> ZeroEnded(std::vector<std::string>& texts) {
   // has, whatever the caller's.
   setsid();
   umask(kLoginFileModeMask);
-  TakeLimitsOf(leader);
+  TakeLimitsOf(SessionLeader(processes));
   if (!BecomeUser(account)) GiveUp("cannot become its user");
   if (chdir(account.home.c_str()) != 0 && chdir("/") != 0) GiveUp("cannot start the box");
+  std::vector<Environment> candidates = SettingsOfProcesses(processes, account.uid);
   if (std::optional<Environment> manager = ManagerSettings(account.uid)) {
     candidates.insert(candidates.begin(), std::move(*manager));
   }
@@ -159,7 +163,7 @@ struct StartedBox {
 
 // Starts the child that shows the session's box; nothing when none could be started.
 std::optional<StartedBox> StartBox(const LoginSession& session, bool dialog, const Account& account,
-                                   pid_t leader, const std::vector<Environment>& candidates,
+                                   const std::vector<SessionProcess>& processes,
                                    const SessionDisplays& served,
                                    const std::vector<std::string>& arguments,
                                    const std::string& dialog_program) {
@@ -168,7 +172,7 @@ std::optional<StartedBox> StartBox(const LoginSession& session, bool dialog, con
   const pid_t pid = fork();
   if (pid == 0) {
     if (!KeepOnlyReport(report[1])) _exit(1);
-    ShowInSession(session, dialog, account, leader, candidates, served, arguments, dialog_program);
+    ShowInSession(session, dialog, account, processes, served, arguments, dialog_program);
   }
   close(report[1]);
   if (pid < 0) {
@@ -238,8 +242,6 @@ DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
     const auto found = processes.find(session.id);
     const std::vector<SessionProcess> of_session =
         found != processes.end() ? found->second : std::vector<SessionProcess>();
-    const std::vector<Environment> candidates = SettingsOfProcesses(of_session, session.uid);
-    const pid_t leader = SessionLeader(of_session);
     // A console's desktop covers its terminal: such a session gets both.
     for (const bool dialog : {false, true}) {
       if (!(dialog ? delivery.dialog : delivery.terminal)) continue;
@@ -247,7 +249,7 @@ DeliveryResult DeliverToSessions(const std::vector<std::string>& arguments) {
         SayWhyNot(session.id, "root", "GTK never runs as root, so root's desktop gets no dialog");
         continue;
       }
-      const std::optional<StartedBox> box = StartBox(session, dialog, *account, leader, candidates,
+      const std::optional<StartedBox> box = StartBox(session, dialog, *account, of_session,
                                                      session_served, arguments, dialog_program);
       if (!box) {
         SayWhyNot(session.id, account->name, "cannot start the box");

@@ -46,7 +46,9 @@ SessionProcesses ReadSessionProcesses(const std::map<std::string, uid_t>& users)
 pid_t SessionLeader(const std::vector<SessionProcess>& processes);
 
 // The settings of the environments of those of `processes` that `uid` owns, as they were
-// started, in order. Reading them needs root.
+// started, in order. Reading them needs their user's rights, or root's. Each read may
+// wait for as long as the process likes, so they are read by the process that shows the
+// box, once it is that user.
 std::vector<Environment> SettingsOfProcesses(const std::vector<SessionProcess>& processes,
                                              uid_t uid);
 
