@@ -40,10 +40,10 @@ def unit_tests(*binaries):
 # The core's own unit tests; the Linux platform's logic with the unit tests of popnote for
 # Linux, which need no display; and the Linux platform itself, which only the real programs
 # show: their end-to-end tests of the dialog, the timestamp, the exit codes, the dialog on
-# Wayland compositors, delivery to the login sessions and the socket service, run against
-# the build (not the package).
-LINUX_END_TO_END_TESTS = \
-    "^linux_(dialog|timestamp|exit_codes|wayland_dialog|login_sessions|socket_service)$"
+# Wayland compositors, delivery to the login sessions, the socket service and the attacks
+# of hostile local users on root's delivery, run against the build (not the package).
+LINUX_END_TO_END_TESTS = ("^linux_(dialog|timestamp|exit_codes|wayland_dialog|login_sessions|"
+                          "socket_service|hostile_users)$")
 # What only a system booted with systemd shows, run against the package built from the
 # changed sources (the test linux_package builds it), after the unit tests, which see the
 # waits on systemd through a manager of their own.
