@@ -40,10 +40,10 @@ def unit_tests(*binaries):
 # The core's own unit tests; the Linux platform's logic with the unit tests of popnote for
 # Linux, which need no display; and the Linux platform itself, which only the real programs
 # show: their end-to-end tests of the dialog, the timestamp, the exit codes, the dialog on
-# Wayland compositors, delivery to the login sessions and the socket service, run against
-# the build (not the package).
-LINUX_END_TO_END_TESTS = \
-    "^linux_(dialog|timestamp|exit_codes|wayland_dialog|login_sessions|socket_service)$"
+# Wayland compositors, delivery to the login sessions, the socket service and the attacks
+# of hostile local users on root's delivery, run against the build (not the package).
+LINUX_END_TO_END_TESTS = ("^linux_(dialog|timestamp|exit_codes|wayland_dialog|login_sessions|"
+                          "socket_service|hostile_users)$")
 # What only a system booted with systemd shows, run against the package built from the
 # changed sources (the test linux_package builds it), after the unit tests, which see the
 # waits on systemd through a manager of their own.
@@ -67,20 +67,26 @@ PARTS = {
 
 # The files of the Linux platform that the end-to-end tests check, and no unit test can:
 # the two programs' entry points and how they start each other, what turns the core's calls
-# into the system's, asks a Wayland compositor what it offers and puts the dialog on its
-# overlay layer, delivers to the login sessions and serves the socket.
+# into the system's, asks a Wayland compositor what it offers, takes only a display server
+# of root's or the user's and puts the dialog on its overlay layer, delivers to the login
+# sessions and serves the socket.
 END_TO_END_FILES = {
     "linux/main_linux.cc", "linux/main_dialog.cc", "linux/dialog_program.cc",
     "linux/posix/program_files.cc", "linux/unshown_box.cc",
     "linux/box_elsewhere.cc",
     "linux/posix/platform_posix.cc",
     "linux/dialog/layer_surface.cc", "linux/dialog/wayland_offer.cc",
+    "linux/dialog/display_server.cc", "linux/dialog/platform_gtk.cc",
     "linux/terminal/platform_terminal.cc",
     "linux/sessions/manager_environment.cc", "linux/sessions/served_displays.cc",
     "linux/sessions/session_box.cc", "linux/sessions/session_delivery.cc",
     "linux/sessions/session_records.cc",
     "linux/service/service_client.cc", "linux/service/socket_service.cc",
 }
+# A file of which its part's tests reach only some functions has a second section in
+# changes.txt that names, after the file, the part whose tests reach the others: the
+# reading of every process of the machine in untrusted/session_processes.cc, whose other
+# functions the unit tests run, is [linux/untrusted/session_processes.cc linux-e2e].
 
 # The files that only systemd as the init calls on: moving a box into its user's slice.
 BOOTED_FILES = {"linux/sessions/user_scope.cc"}
@@ -99,6 +105,7 @@ class Change:
     old: str
     new: str
     equivalent: str = ""  # the reason no input can tell the change from the original
+    section_part: str = ""  # the part its section names, if it names one
 
     def describe(self):
         old = self.old.replace("\n", LINE_BREAK)
@@ -107,6 +114,8 @@ class Change:
 
     @property
     def part(self):
+        if self.section_part:
+            return self.section_part
         if self.file in END_TO_END_FILES:
             return "linux-e2e"
         if self.file in BOOTED_FILES:
@@ -115,21 +124,23 @@ class Change:
 
 
 def read_changes(path):
-    """Reads the list: "[file]" starts a file's section, "OLD => NEW" is a change (nothing
-    after "=>" removes OLD; OLD may start with blanks), an "equivalent: REASON" line marks the
-    change above it, and lines starting with "#" are comments. A text that spans lines writes each line
-    break as LINE_BREAK, followed by the next line's indentation."""
+    """Reads the list: "[file]" starts a file's section ("[file part]" one whose changes the
+    part named checks), "OLD => NEW" is a change (nothing after "=>" removes OLD; OLD may
+    start with blanks), an "equivalent: REASON" line marks the change above it, and lines
+    starting with "#" are comments. A text that spans lines writes each line break as
+    LINE_BREAK, followed by the next line's indentation."""
     changes = []
     errors = []
     current_file = None
+    current_part = ""
     last_change = None  # the change on the line before, which a mark may follow
     for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
         stripped = line.strip()
         if not stripped or stripped.startswith("#"):
             continue
-        section = re.fullmatch(r"\[(.+)\]", stripped)
+        section = re.fullmatch(r"\[(\S+)(?:\s+(\S+))?\]", stripped)
         if section:
-            current_file = section.group(1)
+            current_file, current_part = section.group(1), section.group(2) or ""
             last_change = None
             continue
         mark = re.fullmatch(r"equivalent:\s*(.*)", stripped)
@@ -149,7 +160,7 @@ def read_changes(path):
             errors.append(f"line {number}: change before the first [file] line")
             continue
         last_change = Change(current_file, number, old.replace(LINE_BREAK, "\n"),
-                             new[1:].replace(LINE_BREAK, "\n"))
+                             new[1:].replace(LINE_BREAK, "\n"), section_part=current_part)
         changes.append(last_change)
     return changes, errors
 
@@ -159,6 +170,12 @@ def check_changes(changes):
     errors = []
     for change in changes:
         source = SOURCES / change.file
+        if change.section_part and (change.section_part not in PARTS or
+                                    PARTS[change.section_part].folder !=
+                                    change.file.split("/", 1)[0]):
+            errors.append(f"line {change.line_number}: no part {change.section_part} "
+                          f"checks src/{change.file}")
+            continue
         if change.part not in PARTS or not source.is_file():
             folders = sorted({part.folder for part in PARTS.values()})
             errors.append(f"line {change.line_number}: no file src/{change.file} in "
@@ -241,8 +258,9 @@ def stop_on_signal(signum, frame):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("files", nargs="*",
-                        help="only the changes to these files or folders of src/ "
-                             "(e.g. picture.cc, core/picture.cc or linux)")
+                        help="only the changes of these parts (e.g. linux) or to these files "
+                             "of src/ (e.g. picture.cc or core/picture.cc); given both, only "
+                             "the parts' changes to the files")
     parser.add_argument("--check", action="store_true",
                         help="only check the list: every text stands once in its file")
     arguments = parser.parse_args()
@@ -252,10 +270,13 @@ def main():
     if errors:
         print("\n".join(f"{CHANGES.name}: {error}" for error in errors))
         return 2
-    if arguments.files:
-        wanted = set(arguments.files)
+    wanted_parts = set(arguments.files) & set(PARTS)
+    wanted_files = set(arguments.files) - wanted_parts
+    if wanted_parts:
+        changes = [change for change in changes if change.part in wanted_parts]
+    if wanted_files:
         changes = [change for change in changes
-                   if {change.file, change.part, Path(change.file).name} & wanted]
+                   if {change.file, Path(change.file).name} & wanted_files]
     print(f"{len(changes)} changes, each text found exactly once in its file")
     if arguments.check:
         return 0

@@ -154,6 +154,16 @@ TEST(TimedReadingTest, AnswerThatIsNotWholeInAMinuteIsNone) {
   }
 }
 
+// No answer of the service's is longer than a page: more without a line end is none, and
+// the caller reads no further.
+TEST(TimedReadingTest, AnswerLongerThanAnyIsNoneAtOnce) {
+  const std::string endless(5000, 'x');
+  Connection connection({endless, endless.size(), FakeClock::kNever});
+  FakeClock clock = ClockOf(connection);
+  EXPECT_EQ(ReadAnswerLine(connection.ReadingEnd(), clock), "");
+  EXPECT_EQ(clock.Milliseconds(), 0);
+}
+
 TEST(TimedReadingTest, AnswerLineIsTakenAtItsLineEnd) {
   const std::string answer = AnswerFor(1, "nobody is logged in");
   struct Case {

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_clock.h"
@@ -15,12 +17,16 @@ namespace popnote {
 namespace {
 
 // What a box's process writes on its report's pipe before it closes it, and when; a
-// process that hangs on its display never does.
+// process that hangs on its display never does. A box whose process leaves the pipe open
+// (as a child of it that holds the pipe would) writes and never closes it, and may write
+// more a moment after its report.
 struct Box {
   int session;
   std::string report;
   int64_t at = 0;  // milliseconds after the start
   bool hangs = false;
+  bool stays_open = false;
+  std::string more = "";  // written a millisecond after the report
 };
 
 struct Waited {
@@ -38,28 +44,36 @@ Waited WaitFor(const std::vector<Box>& boxes) {
     on_the_way.push_back({ends[0], box.session});
     writing_ends.push_back(ends[1]);
   }
-  std::vector<bool> done(boxes.size(), false);
+  // The writes that each box has still to make, and when.
+  std::vector<std::deque<std::pair<int64_t, std::string>>> writes(boxes.size());
+  for (size_t index = 0; index < boxes.size(); ++index) {
+    const Box& box = boxes[index];
+    if (box.hangs) continue;
+    writes[index].push_back({box.at, box.report});
+    if (!box.more.empty()) writes[index].push_back({box.at + 1, box.more});
+  }
   FakeClock clock([&](int64_t now) {
     int64_t next = FakeClock::kNever;
     for (size_t index = 0; index < boxes.size(); ++index) {
-      const Box& box = boxes[index];
-      if (done[index] || box.hangs) continue;
-      if (now < box.at) {
-        next = std::min(next, box.at);
-        continue;
+      auto& pending = writes[index];
+      while (!pending.empty() && pending.front().first <= now) {
+        const std::string& bytes = pending.front().second;
+        EXPECT_EQ(write(writing_ends[index], bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
+        pending.pop_front();
+        if (pending.empty() && !boxes[index].stays_open) {
+          close(writing_ends[index]);
+          writing_ends[index] = -1;
+        }
       }
-      const std::string& report = box.report;
-      EXPECT_EQ(write(writing_ends[index], report.data(), report.size()),
-                static_cast<ssize_t>(report.size()));
-      close(writing_ends[index]);
-      done[index] = true;
+      if (!pending.empty()) next = std::min(next, pending.front().first);
     }
     return next;
   });
   Waited waited{WaitForBoxes(on_the_way, clock), clock.Milliseconds(), {}};
   for (size_t index = 0; index < boxes.size(); ++index) {
     waited.closed.push_back(fcntl(on_the_way[index].report, F_GETFD) < 0);
-    if (!done[index]) close(writing_ends[index]);
+    if (writing_ends[index] >= 0) close(writing_ends[index]);
   }
   return waited;
 }
@@ -102,6 +116,22 @@ TEST(BoxWaitingTest, FailedBoxesEndTheWaitAtOnce) {
   EXPECT_EQ(waited.boxes.reached, 0);
   EXPECT_EQ(waited.milliseconds, 3);
   EXPECT_EQ(WaitFor({}).milliseconds, 0);
+}
+
+// A box's process may leave its report's pipe open, as its children may hold it: a report
+// is whole once it says the box is up, or at its longest, whatever comes after it.
+TEST(BoxWaitingTest, AReportIsWholeOnceUpOrAtItsLongestWhileThePipeStaysOpen) {
+  const std::string longest(kLongestBoxReport, 'x');
+  const std::string start(100, 'y');
+  const Waited waited = WaitFor({{1, "1", 10, false, true},
+                                 {2, longest, 20, false, true},
+                                 {3, start, 0, false, true, std::string(1000, 'z')}});
+  EXPECT_EQ(waited.boxes.reached, 1);
+  EXPECT_EQ(WhysOf(waited.boxes),
+            (std::vector<std::string>{"up", longest,
+                                      start + std::string(kLongestBoxReport - start.size(), 'z')}));
+  EXPECT_EQ(waited.milliseconds, 20);
+  EXPECT_EQ(waited.closed, std::vector<bool>(3, true));
 }
 
 // The box's process is its user's: what it reports reaches root's log as one line of

@@ -26,6 +26,9 @@ TEST(DisplaySocketsTest, DisplaysOfTheSocketsAProcessListensOn) {
   } cases[] = {
       {"startx's X server", {"/tmp/.X11-unix/X0", "@/tmp/.X11-unix/X0"}, {":0", ""}},
       {"only the abstract socket", {"@/tmp/.X11-unix/X12"}, {":12", ""}},
+      {"nine, the highest digit",
+       {"/tmp/.X11-unix/X9", "/run/user/1000/wayland-90"},
+       {":9", "wayland-90"}},
       {"a compositor with XWayland",
        {"/run/user/1000/wayland-1", "/tmp/.X11-unix/X2"},
        {":2", "wayland-1"}},

@@ -71,6 +71,7 @@ TEST(TerminalTextTest, TerminalWithoutUtf8GetsAsciiOnly) {
        "csi?31m"},                                     // U+009B itself
       {"Überlast – 電源異常 😀", "?berlast ? ???? ?"},  // one ? for each character
       {"stray \x9b byte", "stray ? byte"},
+      {"lone \x80", "lone ?"},
       {"cut short \xe2\x82", "cut short ??"},
       {"\x1b[2J tab\tdel\x7f", "^[[2J tab\tdel^?"},
   };
@@ -93,6 +94,7 @@ TEST(TerminalTextTest, LocaleIsUtf8ByItsCharacterSet) {
       {"C", false},          {"POSIX", false},
       {"", false},           {"en_US", false},
       {"x.UTF-8x", false},   {"de_DE.UTF-16", false},
+      {"UTF-8", false},
   };
   for (const auto& test_case : cases) {
     EXPECT_EQ(LocaleIsUtf8(test_case.name), test_case.utf8) << test_case.name;

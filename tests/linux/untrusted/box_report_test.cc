@@ -17,10 +17,13 @@ TEST(BoxReportTest, WhyIsOneLineOfPrintableAscii) {
     std::string why;
   } cases[] = {
       {"cannot open the X display\n", "cannot open the X display"},
+      {"its display's server is neither root's nor its user's\n",
+       "its display's server is neither root's nor its user's"},
       {"no line end", "no line end"},
       {"first\nsecond\n", "first"},
       {"\x1b]0;owned\x07\x1b[2J", "?]0;owned??[2J"},
       {"tab\there\r", "tab?here?"},
+      {"unit\x1fseparator ~ tilde", "unit?separator ~ tilde"},
       {"\xc3\x9b \x9b del\x7f", "?? ? del?"},
       {"zero\0byte"s, "zero?byte"},
       {std::string(kLongestBoxReport + 50, 'x'), std::string(kLongestBoxReport, 'x')},

@@ -13,9 +13,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "fake_clock.h"
 
 namespace popnote {
 namespace {
@@ -119,18 +122,39 @@ TEST(ListeningSocketsTest, TheAnswerEndsDoneOrFailed) {
   EXPECT_EQ(TakeListeningSockets(short_header, {21}, found), AnswerPart::kFailed);
   EXPECT_EQ(found.size(), 1u);
   EXPECT_EQ(TakeListeningSockets("", {21}, found), AnswerPart::kMore);
+  // A message may be its header alone, its end among them.
+  const std::string bare_done = Message(NLMSG_DONE, "");
+  EXPECT_EQ(TakeListeningSockets(Datagram({{22, TCP_LISTEN, "/tmp/.X11-unix/X2"}}) + bare_done,
+                                 {22}, found),
+            AnswerPart::kDone);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[1].address, "/tmp/.X11-unix/X2");
 }
 
-TEST(ListeningSocketsTest, AnAttributeThatRunsPastItsRecordIsLeftOut) {
-  std::string datagram = Datagram({{30, TCP_LISTEN, "/tmp/.X11-unix/X1", true, 1000}});
-  // The name's attribute header, just after the socket's record, claims far more bytes.
-  const size_t attribute = NLMSG_LENGTH(0) + NLMSG_ALIGN(sizeof(unix_diag_msg));
-  datagram[attribute] = static_cast<char>(0xF0);
+// The name's attribute, just after the socket's record, claims far more bytes than the
+// record holds, or fewer than its own header: it and the attributes after it are left out.
+TEST(ListeningSocketsTest, AnAttributeOfAWrongLengthIsLeftOutWithTheRest) {
+  for (const uint8_t length : {0xF0, 0, 3}) {
+    std::string datagram = Datagram({{30, TCP_LISTEN, "/tmp/.X11-unix/X1", true, 1000}});
+    const size_t attribute = NLMSG_LENGTH(0) + NLMSG_ALIGN(sizeof(unix_diag_msg));
+    datagram[attribute] = static_cast<char>(length);
+    std::vector<ListeningSocket> found;
+    EXPECT_EQ(TakeListeningSockets(datagram, {30}, found), AnswerPart::kMore);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].address, "") << int{length};
+    EXPECT_FALSE(found[0].owner) << int{length};
+  }
+}
+
+// Only the records of sockets are taken: a message of another type, whatever it holds, is
+// passed over.
+TEST(ListeningSocketsTest, AMessageOfAnotherTypeIsNoRecord) {
+  std::string datagram = Datagram({{31, TCP_LISTEN, "/tmp/.X11-unix/X1"}});
+  const uint16_t other = NLMSG_NOOP;
+  std::memcpy(&datagram[offsetof(nlmsghdr, nlmsg_type)], &other, sizeof other);
   std::vector<ListeningSocket> found;
-  EXPECT_EQ(TakeListeningSockets(datagram, {30}, found), AnswerPart::kMore);
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].address, "");
-  EXPECT_FALSE(found[0].owner);
+  EXPECT_EQ(TakeListeningSockets(datagram, {31}, found), AnswerPart::kMore);
+  EXPECT_TRUE(found.empty());
 }
 
 TEST(ListeningSocketsTest, SocketInodeOfAnOpenFilesLink) {
@@ -141,6 +165,7 @@ TEST(ListeningSocketsTest, SocketInodeOfAnOpenFilesLink) {
       {"socket:[154751]", 154751},
       {"socket:[18446744073709551615]", UINT64_MAX},
       {"socket:[18446744073709551616]", 0},
+      {"socket:[99999999999999999999]", 0},
       {"socket:[]", 0},
       {"socket:[12a]", 0},
       {"socket:[12", 0},
@@ -149,6 +174,7 @@ TEST(ListeningSocketsTest, SocketInodeOfAnOpenFilesLink) {
       {"anon_inode:[eventfd]", 0},
       {"", 0},
       {"socket:[-1]", 0},
+      {"socket:[-]", 0},
   };
   for (const auto& test_case : cases) {
     EXPECT_EQ(SocketInode(test_case.link), test_case.inode) << test_case.link;
@@ -166,6 +192,7 @@ class KernelSocketsTest : public ::testing::Test {
   void TearDown() override {
     for (const int socket : sockets_) close(socket);
     unlink((folder_ + "/socket").c_str());
+    unlink((folder_ + "/moved").c_str());
     rmdir(folder_.c_str());
   }
 
@@ -221,6 +248,38 @@ TEST_F(KernelSocketsTest, TheKernelsRecordsOfSocketsNamedToForgeLines) {
   EXPECT_EQ(OwnerOfSocketFile(path, *found[1].file), std::nullopt);
   EXPECT_EQ(OwnerOfSocketFile(folder_, *found[1].file), std::nullopt);
   EXPECT_TRUE(ListeningSockets({}, SystemClock()).empty());
+}
+
+// The kernel's whole answer is there as soon as it is asked: nothing is waited for.
+TEST_F(KernelSocketsTest, TheAnswerIsTakenWithoutWaiting) {
+  const uint64_t listening = Bound("\0popnote-listening-"s + std::to_string(getpid()));
+  FakeClock clock;
+  EXPECT_EQ(ListeningSockets({listening}, clock).size(), 1u);
+  EXPECT_EQ(clock.Milliseconds(), 0);
+}
+
+// A socket's file is the one the kernel says it was bound to, at its path itself: another
+// file, even a link to that one, is not it.
+TEST_F(KernelSocketsTest, TheOwnerOfTheSocketsOwnFileAlone) {
+  const std::string path = folder_ + "/socket";
+  const std::vector<ListeningSocket> found = ListeningSockets({Bound(path)}, SystemClock());
+  ASSERT_EQ(found.size(), 1u);
+  ASSERT_TRUE(found[0].file);
+  const SocketFile file = *found[0].file;
+  if (geteuid() == 0) {
+    // Whose the file is, not whose the socket.
+    ASSERT_EQ(chown(path.c_str(), 4321, 4322), 0);
+    EXPECT_EQ(OwnerOfSocketFile(path, file), 4321u);
+  } else {
+    EXPECT_EQ(OwnerOfSocketFile(path, file), geteuid());
+  }
+  SocketFile elsewhere = file;
+  ++elsewhere.device;
+  EXPECT_EQ(OwnerOfSocketFile(path, elsewhere), std::nullopt);
+  const std::string moved = folder_ + "/moved";
+  ASSERT_EQ(rename(path.c_str(), moved.c_str()), 0);
+  ASSERT_EQ(symlink(moved.c_str(), path.c_str()), 0);
+  EXPECT_EQ(OwnerOfSocketFile(path, file), std::nullopt);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ TEST(UserSettingsTest, EachNameOnceAndNoValueLongerThanAPath) {
   } cases[] = {
       {"the first of a name", "TZ=UTC\0LANG=C\0TZ=Asia/Tokyo\0LANG=de\0"s, {"TZ=UTC", "LANG=C"}},
       {"empty, then set", "DISPLAY=\0DISPLAY=:1\0"s, {"DISPLAY="}},
+      {"a name without its value, then set", "TZ\0TZ=UTC\0"s, {"TZ=UTC"}},
       {"the longest value", "XAUTHORITY=" + longest + "\0"s, {"XAUTHORITY=" + longest}},
       {"a value too long, then a short one",
        "XAUTHORITY=" + longest + "y\0XAUTHORITY=/a\0TZ=UTC\0"s,
@@ -59,13 +60,15 @@ TEST(UserSettingsTest, EachNameOnceAndNoValueLongerThanAPath) {
 }
 
 // A block read from /proc comes in pieces: a variable cut between two of them, even inside
-// its name or just before its zero, is read as if whole.
+// its name or just before its zero, is read as if whole, and a value too long stays too
+// long whatever follows in it.
 TEST(UserSettingsTest, PiecesGiveWhatTheWholeBlockGives) {
   const std::string block = "PATH=/bin\0LANG=de_DE.UTF-8\0TZ="s +
-                            std::string(kLongestSettingValue + 1, 'z') +
-                            "\0DISPLAY=:3\0TZ=UTC\0LC_ALL=C\0"s;
+                            std::string(kLongestSettingValue + 1, 'z') + "LC_ALL=forged" +
+                            "\0DISPLAY=:3\0TZ=UTC\0LC_ALL=C\0LC_IDENTIFICATION=C\0"s;
   const Environment whole = SettingsInBlock(block);
-  EXPECT_EQ(whole, (Environment{"LANG=de_DE.UTF-8", "DISPLAY=:3", "TZ=UTC", "LC_ALL=C"}));
+  EXPECT_EQ(whole, (Environment{"LANG=de_DE.UTF-8", "DISPLAY=:3", "TZ=UTC", "LC_ALL=C",
+                                "LC_IDENTIFICATION=C"}));
   for (const size_t size : {1, 2, 3, 7, 4096, 4097}) {
     SettingsReader reader;
     for (size_t start = 0; start < block.size(); start += size) {
@@ -76,7 +79,9 @@ TEST(UserSettingsTest, PiecesGiveWhatTheWholeBlockGives) {
 }
 
 TEST(UserSettingsTest, LocaleSettingsAreTheLocalesVariables) {
-  for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "LC_TIME", "LC_IDENTIFICATION"}) {
+  for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_NUMERIC", "LC_TIME",
+                           "LC_COLLATE", "LC_MONETARY", "LC_MESSAGES", "LC_PAPER", "LC_NAME",
+                           "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"}) {
     EXPECT_TRUE(IsLocaleSetting(name)) << name;
   }
   for (const char* name : {"TZ", "DISPLAY", "LC_", "LC_X", "LANGX", ""}) {
