@@ -56,21 +56,23 @@ class ProcessFolder {
 };
 
 // When the process started, in clock ticks after the machine's start: the 22nd field of
-// its stat, counted after its name, which is in brackets and may hold anything.
-uint64_t StartOf(const ProcessFolder& process) {
+// its stat, counted after its name, which is in brackets and may hold anything. Nothing
+// once the process has gone, so that it is never taken for the oldest.
+std::optional<uint64_t> StartOf(const ProcessFolder& process) {
   constexpr int kStartAfterName = 20;
   const int file = process.Open("stat");
-  if (file < 0) return 0;
+  if (file < 0) return std::nullopt;
   char stat[1024];
   const ssize_t count = read(file, stat, sizeof stat - 1);
   close(file);
-  if (count <= 0) return 0;
+  if (count <= 0) return std::nullopt;
   stat[count] = '\0';
   const char* field = std::strrchr(stat, ')');
   for (int index = 0; field != nullptr && index < kStartAfterName; ++index) {
     field = std::strchr(field + 1, ' ');
   }
-  return field != nullptr ? std::strtoull(field + 1, nullptr, 10) : 0;
+  if (field == nullptr) return std::nullopt;
+  return std::strtoull(field + 1, nullptr, 10);
 }
 
 bool MayBeInASession(const ProcessFolder& process) {
@@ -147,10 +149,11 @@ SessionProcesses ReadSessionProcesses(const std::map<std::string, uid_t>& users)
     if (sd_pid_get_session(pid, &session) >= 0 && session != nullptr) {
       const auto user = users.find(session);
       const std::optional<uid_t> owner = process.Owner();
+      const std::optional<uint64_t> started = StartOf(process);
       std::vector<SessionProcess>& of_session = processes[session];
-      if (user != users.end() && owner && (*owner == user->second || *owner == 0) &&
+      if (user != users.end() && owner && (*owner == user->second || *owner == 0) && started &&
           of_session.size() < kMostSessionProcesses) {
-        of_session.push_back({pid, *owner, StartOf(process)});
+        of_session.push_back({pid, *owner, *started});
       }
     }
     std::free(session);

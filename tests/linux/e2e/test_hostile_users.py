@@ -151,7 +151,8 @@ class ForgedSocketTableTest(HostileTestCase):
     session, whose only socket is a tmux server's, gets its text and no dialog; bob's
     startx session gets the dialog on his own display; ann's Wayland session, whose
     environment names no X display and whose compositor has no overlay layer, gets it on
-    her compositor. Nothing comes to eve's display."""
+    her compositor. Nothing comes to eve's display, not even for a session of bob's whose
+    own processes name it: his dialog sees that the server is eve's, and shows nothing."""
 
     MESSAGE = "On battery"
 
@@ -165,7 +166,8 @@ class ForgedSocketTableTest(HostileTestCase):
         startx_console = Session("71", bob, "tty", tty=machine.terminal(bob).name, seat="seat0",
                                  vtnr=2, service="login")
         wayland = Session("72", ann, "wayland", seat="seat0", vtnr=3, service="greetd")
-        for session in (console, startx_console, wayland):
+        named_by_bob = Session("77", bob, "wayland", seat="seat0", vtnr=4, service="greetd")
+        for session in (console, startx_console, wayland, named_by_bob):
             machine.sessions.add(session)
         session_process(machine, console, {"LANG": "C.UTF-8"})
         _, (_, tmux_inode) = cls.start_program(ann, TMUX_LIKE, session=console)
@@ -187,6 +189,7 @@ class ForgedSocketTableTest(HostileTestCase):
                         EXIT_TIMEOUT):
             raise RuntimeError("eve's X server did not start")
         _, (ready, cls.forged) = cls.start_program(eve, FORGE_LINES, cls.eve_display[1:])
+        session_process(machine, named_by_bob, {"DISPLAY": cls.eve_display})
         with open("/proc/net/unix") as table:
             cls.table = table.read()
 
@@ -210,6 +213,10 @@ class ForgedSocketTableTest(HostileTestCase):
                                  capture_output=True, text=True, user=self.eve.uid,
                                  group=self.eve.gid, timeout=EXIT_TIMEOUT).stdout
         self.assertIn("0 children", windows)
+
+    def test_a_display_that_another_user_serves_gets_no_dialog(self):
+        self.assertIn("popnote: login session 77 of popnote-bob: its display's server is "
+                      "neither root's nor its user's\n", self.delivery.stderr)
 
     def test_the_console_with_a_tmux_server_gets_its_text_alone(self):
         self.assertTrue(self.terminal_text.startswith(BELL_AND_CAPTION), self.terminal_text)
