@@ -142,6 +142,21 @@ def _is_init_of_container(pid):
     return False
 
 
+def set_up_networked_machine(machine, package, addresses, people):
+    """Readies one machine of a network: every machine named in its /etc/hosts (`addresses`,
+    by host name), the package installed, and `people`, a desktop's user with its display
+    and a text terminal's user, logged in."""
+    desktop_user, display, terminal_user = people
+    hosts = "127.0.0.1 localhost\n::1 localhost\n" + "".join(
+        f"{address} {host}\n" for host, address in addresses.items())
+    machine.run("sh", "-c", "cat > /etc/hosts", input=hosts)
+    machine.install(package)
+    machine.add_user(desktop_user)
+    machine.add_user(terminal_user)
+    machine.log_in_on_display(desktop_user, display)
+    machine.log_in_on_terminal(terminal_user)
+
+
 def on_each(names, action):
     """Runs `action(name)` for each of `names` at once; what each returned, by name."""
     results, errors = {}, []

@@ -22,7 +22,7 @@ import booted_apcupsd as apcupsd
 import readme_apcupsd
 from booted_apcupsd import DOSHUTDOWN, FAILING, OFFBATTERY, ONBATTERY, REMOTEDOWN, UPS_NAME, People
 from booted_system import (APCUPSD_PACKAGES, BootedSystem, NetworkNamespace, on_each,
-                           package_dependencies, root_file_system)
+                           package_dependencies, root_file_system, set_up_networked_machine)
 from desktop_session import wait_for
 
 PACKAGE_FILES = os.environ["POPNOTE_PACKAGE_FILES"]
@@ -79,15 +79,8 @@ class ApcupsdNetworkTest(unittest.TestCase):
 
     @classmethod
     def set_up_machine(cls, name, package):
-        machine = cls.machines[name]
-        hosts = "127.0.0.1 localhost\n::1 localhost\n" + "".join(
-            f"{address} {host}\n" for host, address in ADDRESSES.items())
-        machine.run("sh", "-c", "cat > /etc/hosts", input=hosts)
-        machine.install(package)
-        machine.add_user(DESKTOP_USER)
-        machine.add_user(TERMINAL_USER)
-        machine.log_in_on_display(DESKTOP_USER, DISPLAYS[name])
-        machine.log_in_on_terminal(TERMINAL_USER)
+        set_up_networked_machine(cls.machines[name], package, ADDRESSES,
+                                 (DESKTOP_USER, DISPLAYS[name], TERMINAL_USER))
 
     @classmethod
     def set_up_apcupsd(cls, name):

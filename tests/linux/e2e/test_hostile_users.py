@@ -16,12 +16,12 @@ import unittest
 
 from desktop_session import wait_for
 from e2e_setup import POPNOTE, POPNOTE_DIALOG
-from login_machine import (MACHINE_STATE, Identity, LoginMachine, child_processes,
-                           process_identity)
+from login_machine import MACHINE_STATE, Identity, child_processes, process_identity
 from popnote_run import EXIT_TIMEOUT
 from session_records import Session
-from test_login_sessions import (BELL_AND_CAPTION, PACKAGE_ROOT, ROOT, ROOT_CALLER, RootRun,
-                                 adopt_orphans, box_processes, end_boxes, session_process)
+from test_login_sessions import (BELL_AND_CAPTION, ROOT, ROOT_CALLER, RootDeliveryTestCase,
+                                 RootRun, adopt_orphans, box_processes, end_boxes,
+                                 session_process)
 from user_desktop import X11_SOCKETS, login_environment
 from wayland_desktop import Weston
 
@@ -122,16 +122,13 @@ def run_as_root(machine, arguments, env=None, stderr=None, cwd=None, pass_fds=()
             stderr.close()
 
 
-class HostileTestCase(unittest.TestCase):
+class HostileTestCase(RootDeliveryTestCase):
     """A machine of its own for each class, with the users ann and bob, and eve, who is in
     no group."""
 
     @classmethod
     def setUpClass(cls):
-        cls.machine = LoginMachine(PACKAGE_ROOT).__enter__()
-        cls.addClassCleanup(cls.machine.close)
-        cls.addClassCleanup(end_boxes)
-        cls.ann, cls.bob = cls.machine.users
+        super().setUpClass()
         cls.eve = cls.machine.add_user(ATTACKER)
 
     @classmethod
