@@ -13,6 +13,7 @@ with the user's session bus and an accessibility bus on it, through which the us
 programs are read back (UserDesktop.wayland_dialogs).
 """
 
+import contextlib
 import glob
 import itertools
 import json
@@ -43,6 +44,29 @@ def _x_display_of(pid):
         if owner == pid:
             return ":" + os.path.basename(lock)[len(".X"):-len("-lock")]
     return None
+
+
+@contextlib.contextmanager
+def _left_sockets_held():
+    """Holds, while in the block, a lock file of the test's process for every X display
+    whose socket a crashed server left without its lock file. weston takes such a number
+    as free, and then cannot bind its socket, which it is not allowed to remove from the
+    sticky folder when another user (root) made it."""
+    held = []
+    try:
+        for socket in glob.glob("/tmp/.X11-unix/X*[0-9]"):
+            lock = f"/tmp/.X{os.path.basename(socket)[1:]}-lock"
+            try:
+                descriptor = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                continue
+            held.append(lock)
+            with os.fdopen(descriptor, "w") as content:
+                content.write(f"{os.getpid():10d}\n")
+        yield
+    finally:
+        for lock in held:
+            os.unlink(lock)
 
 
 class CompositorFailed(RuntimeError):
@@ -222,7 +246,9 @@ class Weston(Compositor):
             if xwayland:
                 command.append("--xwayland")
             try:
-                self._start_compositor(command, self.desktop.env(self.host), xwayland, name)
+                with _left_sockets_held():
+                    self._start_compositor(command, self.desktop.env(self.host), xwayland,
+                                           name)
                 return
             except CompositorFailed as failure:
                 self.machine.end(self.process)
