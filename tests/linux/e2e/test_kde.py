@@ -25,7 +25,7 @@ CACHE = os.environ["POPNOTE_BOOTED_CACHE"]
 
 USER = "ann"
 MESSAGE = "Mains power lost"
-WINDOW_TEXT = "Fullscreen window"  # what fullscreen_window.py shows
+WINDOW_TEXT = "Fullscreen window"  # what timed_fullscreen_window.py shows
 BOX_TIMEOUT = 30
 GONE_TIMEOUT = 10
 # Typed while the box comes up: letters, Return and space, which would close a box that
@@ -180,7 +180,6 @@ class KdeTest(unittest.TestCase):
                     window["pid"] for window in self.desktop.windows() if window["active"]],
                     GONE_TIMEOUT), self.desktop.windows())
                 self.assert_box_above_the_fullscreen_window(box)
-                wait_until(shown + CLOSING_KEY_AFTER_SHOWN)
                 self.desktop.press(box["pid"], "OK")
                 run.assert_ended_well(self)
 
