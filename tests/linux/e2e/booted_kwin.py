@@ -33,9 +33,13 @@ X_DISPLAY = ":0"  # XWayland's: KWin takes the first free number, on a machine o
 KWIN_COMMAND = ["kwin_wayland", "--virtual", "--width", "1280", "--height", "800",
                 "--xwayland", "--socket", WAYLAND_DISPLAY, "--no-lockscreen"]
 KWIN_GRANTS = ["KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1"]
-# Screenshots are read back in grey, enlarged four times, as scattered text: the box's
-# light text beside its icon on the dark screen is misread at smaller sizes.
-OCR_OF_PPM = "ppmtopgm | pnmscale 4 | tesseract stdin stdout --psm 11"
+# Screenshots are read back in grey, enlarged, as scattered text, each at two sizes, as
+# tesseract misreads the box's lines now and then at one size or the other (the message
+# beside the warning icon, one time in three at four times its size, depending on the
+# digits of the timestamp line above it) and misses the text on the dark screen at its own
+# size and at twice it.
+OCR_OF_PPM = "ppmtopgm | pnmscale {scale} | tesseract stdin stdout --psm 11"
+OCR_SCALES = (3, 4)
 START_TIMEOUT = 30
 # The windows KWin lists, each with what a test compares: its process, whether it is
 # fullscreen and active, and its layer (KWin's own numbers, higher above lower).
@@ -172,11 +176,16 @@ class KWinDesktop:
                                 input=script)
 
     def text_on_screen(self):
-        """The text that OCR reads on a screenshot of KWin's whole workspace."""
+        """The text that OCR reads on a screenshot of KWin's whole workspace, at each of
+        OCR_SCALES, one reading after the other."""
         picture = self.run_as_user("python3", f"{TESTS}/kwin_programs.py", "screenshot",
                                    text=False)
-        return subprocess.run(["/bin/sh", "-c", OCR_OF_PPM], input=picture, capture_output=True,
-                              check=True, timeout=COMMAND_TIMEOUT).stdout.decode(errors="replace")
+        readers = [subprocess.Popen(["/bin/sh", "-c", OCR_OF_PPM.format(scale=scale)],
+                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL) for scale in OCR_SCALES]
+        readings = [reader.communicate(picture, timeout=COMMAND_TIMEOUT)[0]
+                    for reader in readers]
+        return "\n".join(reading.decode(errors="replace") for reading in readings)
 
     # The keyboard, and what reached the fullscreen window.
 

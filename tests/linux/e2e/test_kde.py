@@ -111,9 +111,17 @@ class KdeTest(unittest.TestCase):
         print(f"\nthe root file system: {made - started:.1f} s; booted, KWin up with the "
               f"fullscreen window: {time.monotonic() - made:.1f} s", flush=True)
 
+    def setUp(self):
+        self.typing = None
+
     def tearDown(self):
-        # Whatever a failed test left up goes, and the fullscreen window has the keyboard
-        # again, so that the next one starts as this one did.
+        self.start_afresh()
+
+    def start_afresh(self):
+        """Whatever a failed case left up goes, and the fullscreen window has the keyboard
+        again, so that the next case starts as this one did."""
+        if self.typing:
+            KWinDesktop.stop_typing(self.typing)
         for line in self.machine.popnote_processes():
             self.machine.run("kill", line.split()[0], check=False)
         self.assertTrue(wait_for(lambda: not self.machine.popnote_processes(), GONE_TIMEOUT),
@@ -167,6 +175,7 @@ class KdeTest(unittest.TestCase):
     def test_box_is_seen_above_the_fullscreen_window(self):
         for caller, icon, icon_name in CALLERS:
             with self.subTest(caller=caller.__name__):
+                self.start_afresh()
                 self.events_before = len(self.desktop.window_events())
                 run = self.start(caller, icon)
                 box = self.the_box(run, icon_name)
@@ -186,16 +195,16 @@ class KdeTest(unittest.TestCase):
     def test_keys_typed_as_the_box_comes_up_leave_it_up(self):
         for caller, icon, icon_name in CALLERS:
             with self.subTest(caller=caller.__name__):
+                self.start_afresh()
                 self.events_before = len(self.desktop.window_events())
-                typing = self.desktop.start_typing(KEYS_TYPED)
-                self.addCleanup(KWinDesktop.stop_typing, typing)
+                self.typing = self.desktop.start_typing(KEYS_TYPED)
                 self.assertTrue(wait_for(lambda: keys_after(self.new_window_events(), 0),
                                          BOX_TIMEOUT), "no key reached the fullscreen window")
                 run = self.start(caller, icon)
                 shown = wait_for(self.box_shown_at, BOX_TIMEOUT)
                 self.assertIsNotNone(shown, "the box did not take the keyboard")
                 wait_until(shown + TYPING_AFTER_SHOWN)
-                typed = KWinDesktop.stop_typing(typing)
+                typed = KWinDesktop.stop_typing(self.typing)
                 to_box = [key for key, at in typed if at > shown]
                 events = self.new_window_events()
                 print(f"\n{caller.__name__}: keys to the fullscreen window "
