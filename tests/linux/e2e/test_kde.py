@@ -28,9 +28,10 @@ MESSAGE = "Mains power lost"
 WINDOW_TEXT = "Fullscreen window"  # what timed_fullscreen_window.py shows
 BOX_TIMEOUT = 30
 GONE_TIMEOUT = 10
-# Typed while the box comes up: letters, Return and space, which would close a box that
-# took them, from before the box is up until this long after it took the keyboard.
-KEYS_TYPED = ["a", "Return", "s", "space", "d"]
+# Typed while the box comes up: letters, and Return and space, which would close a box that
+# took them, from before the box is up until this long after it took the keyboard (Return
+# every third key, so that one comes within that time on a busy machine too).
+KEYS_TYPED = ["a", "Return", "space", "s", "Return", "d"]
 TYPING_AFTER_SHOWN = 0.5
 # The box closes on a key only once it has been up for a second; Return comes after this.
 CLOSING_KEY_AFTER_SHOWN = 1.5
