@@ -1,7 +1,10 @@
 #include "dialog/platform_gtk.h"
 
+#include <fcntl.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -71,6 +74,26 @@ void NameXDisplay(const XDisplay& display) {
   }
 }
 
+// Xlib says on standard error why a display did not open. On a Wayland desktop that is no
+// fault while another way may still show the box, so a try there says nothing.
+template <typename Try>
+bool Quietly(Try attempt) {
+  std::fflush(stderr);
+  const int kept = dup(STDERR_FILENO);
+  const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (kept < 0 || nothing < 0 || dup2(nothing, STDERR_FILENO) < 0) {
+    if (kept >= 0) close(kept);
+    if (nothing >= 0) close(nothing);
+    return attempt();
+  }
+  close(nothing);
+  const bool succeeded = attempt();
+  std::fflush(stderr);
+  dup2(kept, STDERR_FILENO);
+  close(kept);
+  return succeeded;
+}
+
 gboolean CallWhenMapped(GtkWidget*, GdkEvent*, gpointer shown) {
   reinterpret_cast<void (*)()>(shown)();
   return FALSE;
@@ -102,14 +125,15 @@ bool GtkPlatform::OpenBackend(const char* name) {
 }
 
 bool GtkPlatform::OpenXDisplay(bool on_wayland_desktop) {
-  if (OpenBackend("x11")) return true;
-  if (!on_wayland_desktop) return false;
+  if (!on_wayland_desktop) return OpenBackend("x11");
+  const auto open_x11 = [this] { return OpenBackend("x11"); };
+  if (Quietly(open_x11)) return true;
   const XDisplay own{Variable("DISPLAY"), Variable("XAUTHORITY")};
   const std::string runtime_folder = RuntimeFolder();
   for (const XDisplay& display : FurtherXDisplays(own, ManagersXDisplay(runtime_folder),
                                                   NewestXWaylandAuthority(runtime_folder))) {
     NameXDisplay(display);
-    if (OpenBackend("x11")) return true;
+    if (Quietly(open_x11)) return true;
   }
   // Whatever takes the box on from here gets the environment as it came.
   NameXDisplay(own);
