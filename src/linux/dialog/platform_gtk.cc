@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "dialog/closing_delay.h"
 #include "dialog/dialog_backend.h"
 #include "dialog/display_server.h"
 #include "dialog/layer_surface.h"
@@ -111,6 +112,7 @@ void GtkPlatform::ShowMessageBox(const char* text, const char* caption, uint32_t
   const bool topmost = (style & kTopmost) != 0;
   gtk_window_set_keep_above(GTK_WINDOW(dialog), topmost);
   if (topmost && on_overlay_layer_) PutOnOverlayLayer(GTK_WINDOW(dialog), caption);
+  DelayClosing(GTK_DIALOG(dialog));
   if (when_shown_ != nullptr) {
     g_signal_connect(dialog, "map-event", G_CALLBACK(CallWhenMapped),
                      reinterpret_cast<gpointer>(when_shown_));

@@ -32,6 +32,9 @@ class Box:
     text: str
     buttons: list
     window_state: str  # _NET_WM_STATE as xprop prints it
+    # Whether its OK button could be pressed when it was read: not for a moment after the
+    # box is shown, so that no key meant for another window closes it.
+    closable: bool = True
 
 
 def message_of(box):
@@ -100,6 +103,13 @@ def _xprop(session, window, name):
     return result.stdout.strip()
 
 
+def _can_be_pressed(button):
+    import pyatspi  # loaded by _find_application()
+    # AT-SPI keeps what it once read of a state, unless a listener takes its changes.
+    button.clearCache()
+    return button.getState().contains(pyatspi.STATE_SENSITIVE)
+
+
 def _read_box(session, dialog, window):
     everything = list(_descendants(dialog))
     icons = [child.name for child in everything if child.getRoleName() == "icon"]
@@ -112,18 +122,23 @@ def _read_box(session, dialog, window):
         icon=icons[0] if icons else "",
         text="".join(texts),
         buttons=[button.name for button in buttons],
-        window_state=_xprop(session, window, "_NET_WM_STATE")), buttons
+        window_state=_xprop(session, window, "_NET_WM_STATE"),
+        closable=bool(buttons) and _can_be_pressed(buttons[-1])), buttons
 
 
 def run_popnote(session, events, program, arguments, env=None, expect_box=True, on_box=None,
-                close=None, prefix=()):
-    """Starts `program` with `arguments` (text or bytes), reads its box and presses OK;
-    `on_box` is called with the box's window id before OK is pressed. `close`, when given,
-    is called with the window id instead of pressing OK, and closes the box its own way.
-    `prefix`, such as WITHOUT_LOGIN_SESSIONS, is a command that execs the program."""
+                close=None, prefix=(), started=None):
+    """Starts `program` with `arguments` (text or bytes), reads its box and presses OK
+    once it can be pressed; `on_box` is called with the box's window id before. `close`,
+    when given, is called with the window id instead of pressing OK, once OK could be
+    pressed, and closes the box its own way.
+    `prefix`, such as WITHOUT_LOGIN_SESSIONS, is a command that execs the program;
+    `started`, when given, is called with the started process."""
     events.take()
     process = subprocess.Popen([*prefix, program, *arguments], env=env or session.env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if started:
+        started(process)
     try:
         box = None
         if expect_box:
@@ -142,6 +157,8 @@ def run_popnote(session, events, program, arguments, env=None, expect_box=True, 
             box, buttons = _read_box(session, application.getChildAtIndex(0), maps[0])
             if on_box:
                 on_box(maps[0])
+            if not wait_for(lambda: _can_be_pressed(buttons[-1]), BOX_TIMEOUT):
+                raise AssertionError("the dialog's OK button never became pressable")
             if close:
                 close(maps[0])
             elif len(buttons) == 1:

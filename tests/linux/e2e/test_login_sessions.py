@@ -588,7 +588,8 @@ class DesktopsStartedFromTheConsoleTest(RootDeliveryTestCase):
         self.assertEqual(self.boxes_left, sorted(self.processes))
 
     def test_each_dialog_closes_with_exit_code_0(self):
-        cases = [("sway", self.sway_dialogs, lambda pid: self.sway.press_key("Return")),
+        cases = [("sway", self.sway_dialogs,
+                  lambda pid: self.sway.press_key_when_closable(pid, "Return")),
                  ("startx", self.startx_dialogs,
                   lambda pid: self.machine.desktop(self.bob).press(
                       self.startx_display, pid, gtk_text("de_DE.UTF-8", "_OK")))]
@@ -642,7 +643,7 @@ class WaylandSessionsWithoutXWaylandTest(RootDeliveryTestCase):
                 self.assertEqual(dialog.box.title, "Pellarion")
                 self.assert_dialog_text(dialog.box, clock, self.delivery, self.MESSAGE)
                 self.assertEqual(process_environment(dialog.pid), environment)
-                sway.press_key("Return")
+                sway.press_key_when_closable(dialog.pid, "Return")
                 self.assertEqual(exit_code_when_ended(dialog.pid), 0)
 
 

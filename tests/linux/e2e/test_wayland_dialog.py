@@ -8,8 +8,10 @@ import os
 import queue
 import subprocess
 import threading
+import time
 import unittest
 
+from desktop_session import wait_for
 from login_machine import LoginMachine
 from popnote_run import BOX_TIMEOUT, EXIT_TIMEOUT, message_of
 from wayland_desktop import Sway, Weston
@@ -17,6 +19,9 @@ from wayland_desktop import Sway, Weston
 POPNOTE = os.environ["POPNOTE"]
 BELL_LISTENER = os.environ["POPNOTE_BELL_LISTENER"]
 MESSAGE = "Mains power lost"
+# Keys of a fast typist, those that close a box among them.
+TYPED_KEYS = ["a", "space", "Return", "b", "KP_Enter", "Escape"]
+TYPING_ON = 0.5  # how long the typing goes on into the box, within its first second
 
 
 class CompositorTestCase(unittest.TestCase):
@@ -80,18 +85,35 @@ class OverlayLayerCases:
         windows = self.compositor.windows()
         self.assertEqual([(window["pid"], window["fullscreen_mode"], window["focused"])
                           for window in windows], [(self.terminal.pid, 1, False)])
-        self.compositor.press_key("Return")
+        self.compositor.press_key_when_closable(process.pid, "Return")
         self.assert_ends_well(process)
         self.assertNotIn(MESSAGE, self.compositor.text_on_screen())
 
-    def test_keys_close_it_at_once(self):
+    def test_keys_close_it_without_a_click(self):
         # The box takes the keyboard as it comes up: no click on it first.
         for key in ("Escape", "KP_Enter", "Return"):
             with self.subTest(key=key):
                 process = self.start_popnote()
                 self.the_dialog(process)
-                self.compositor.press_key(key)
+                self.compositor.press_key_when_closable(process.pid, key)
                 self.assert_ends_well(process)
+
+    def test_keys_typed_as_the_box_comes_up_leave_it_up(self):
+        typist = self.compositor.start_typing(TYPED_KEYS)
+        self.addCleanup(typist.stop)
+        process = self.start_popnote()
+        # The box has the keyboard once the terminal has lost it.
+        self.assertTrue(wait_for(lambda: not self.terminal_is_focused(), BOX_TIMEOUT))
+        time.sleep(TYPING_ON)
+        self.assertTrue(typist.stop(), "the typing ended before the box came up")
+        self.assertIsNone(process.poll(), "the typed keys closed the box")
+        self.assert_box(self.the_dialog(process))
+        self.compositor.press_key_when_closable(process.pid, "Return")
+        self.assert_ends_well(process)
+
+    def terminal_is_focused(self):
+        return [window["focused"] for window in self.compositor.windows()
+                if window["pid"] == self.terminal.pid] == [True]
 
     def test_close_button(self):
         process = self.start_popnote()
@@ -159,7 +181,7 @@ class WithoutOverlayLayerThroughXWaylandTest(CompositorTestCase):
         self.assertEqual([dialog.pid for dialog in dialogs], [process.pid], dialogs)
         self.assert_box(dialogs[0].box)
         self.assertEqual(events.take(2), ["bell", "map"])
-        self.compositor.press_key("Return")
+        self.compositor.press_key_when_closable(process.pid, "Return")
         self.assert_ends_well(process)
 
 
@@ -174,7 +196,7 @@ class WithoutOverlayLayerOrXWaylandTest(CompositorTestCase):
         process = self.start_popnote()
         box = self.the_dialog(process)
         self.assert_box(box)
-        self.compositor.press_key("Return")
+        self.compositor.press_key_when_closable(process.pid, "Return")
         self.assert_ends_well(process)
 
 

@@ -229,5 +229,11 @@ class UserDesktop:
         self.press_in(self.env(display), pid, button)
 
     def press_in(self, env, pid, button="OK"):
-        """Presses `button` in the dialog of process `pid`, as a program of `env`."""
+        """Presses `button` in the dialog of process `pid`, as a program of `env`, once it
+        can be pressed."""
         self._user_program(env, ["press", str(pid), button])
+
+    def wait_until_closable(self, env, pid):
+        """Waits until the dialog of process `pid` (of `env`'s desktop) can be closed: not
+        for a moment after it is shown."""
+        self._user_program(env, ["wait-closable", str(pid)])

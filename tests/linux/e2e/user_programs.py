@@ -10,7 +10,9 @@ environment), with this file as the program on standard input:
     wayland-dialogs COUNT TIMEOUT
                              the same of the dialogs shown on Wayland, which no X tool sees:
                              the caption is the label shown above the text, if any
-    press PID BUTTON         presses BUTTON in the dialog of process PID
+    press PID BUTTON         presses BUTTON in the dialog of process PID, once the dialog
+                             can be closed (not for a moment after it is shown)
+    wait-closable PID        waits until the OK button of process PID's dialog can be pressed
 """
 
 import json
@@ -28,10 +30,23 @@ MANAGER_INTERFACE = "org.freedesktop.systemd1.Manager"
 # What AT-SPI calls a button's role: "push button" before Debian 13's at-spi2-core 2.56.
 BUTTON_ROLES = ("push button", "button")
 POLL_INTERVAL = 0.2
+CLOSABLE_TIMEOUT = 10
 
 
 def is_button(accessible):
     return accessible.getRoleName() in BUTTON_ROLES
+
+
+def can_be_pressed(button):
+    import pyatspi  # loaded by _applications()
+    # AT-SPI keeps what it once read of a state, unless a listener takes its changes.
+    button.clearCache()
+    return button.getState().contains(pyatspi.STATE_SENSITIVE)
+
+
+def is_closable(buttons):
+    """Whether the dialog's OK button, its last, can be pressed."""
+    return bool(buttons) and can_be_pressed(buttons[-1])
 
 
 class ManagerStandIn(dbus.service.Object):
@@ -99,7 +114,7 @@ def _read_dialog(pid, application):
     icons = [child.name for child in everything if child.getRoleName() == "icon"]
     texts = [child.queryText().getText(0, -1) for child in everything
              if child.getRoleName() == "label"]
-    buttons = [child.name for child in everything if is_button(child)]
+    buttons = [child for child in everything if is_button(child)]
     return {
         "pid": pid,
         "title": _output(["xprop", "-id", windows[0], "_NET_WM_NAME"]).partition(" = ")[2]
@@ -107,8 +122,9 @@ def _read_dialog(pid, application):
         "accessible_name": dialog.name,
         "icon": icons[0] if icons else "",
         "text": "".join(texts),
-        "buttons": buttons,
+        "buttons": [button.name for button in buttons],
         "window_state": _output(["xprop", "-id", windows[0], "_NET_WM_STATE"]),
+        "closable": is_closable(buttons),
     }
 
 
@@ -126,14 +142,16 @@ def _read_wayland_dialog(pid, application):
               if child.getRoleName() == "label"]
     labels = [label for label in labels if label]
     icons = [child.name for child in shown if child.getRoleName() == "icon"]
+    buttons = [child for child in shown if is_button(child)]
     return {
         "pid": pid,
         "title": "".join(labels[:-1]),
         "accessible_name": dialog.name,
         "icon": icons[0] if icons else "",
         "text": labels[-1] if labels else "",
-        "buttons": [child.name for child in shown if is_button(child)],
+        "buttons": [button.name for button in buttons],
         "window_state": "",
+        "closable": is_closable(buttons),
     }
 
 
@@ -158,15 +176,34 @@ def list_dialogs(read, count, timeout):
     print(json.dumps(found))
 
 
-def press(pid, button):
+def _buttons_of(pid):
     for application_pid, application in _applications():
-        if application_pid != pid:
-            continue
-        for child in _descendants(application):
-            if is_button(child) and child.name == button:
-                child.queryAction().doAction(0)
-                return
-    sys.exit(f"no button {button!r} in a dialog of process {pid}")
+        if application_pid == pid:
+            return [child for child in _descendants(application) if is_button(child)]
+    return []
+
+
+def _wait_until(condition):
+    deadline = time.monotonic() + CLOSABLE_TIMEOUT
+    while not condition() and time.monotonic() < deadline:
+        time.sleep(POLL_INTERVAL)
+    return condition()
+
+
+def press(pid, button):
+    named = [child for child in _buttons_of(pid) if child.name == button]
+    if not named:
+        sys.exit(f"no button {button!r} in a dialog of process {pid}")
+    # The window's own close button can always be pressed, but closes nothing as long as
+    # OK cannot be pressed.
+    if not _wait_until(lambda: is_closable(_buttons_of(pid))):
+        sys.exit(f"the dialog of process {pid} never became closable")
+    named[0].queryAction().doAction(0)
+
+
+def wait_closable(pid):
+    if not _wait_until(lambda: is_closable(_buttons_of(pid))):
+        sys.exit(f"the dialog of process {pid} never became closable")
 
 
 def main(command, *arguments):
@@ -178,6 +215,8 @@ def main(command, *arguments):
         list_dialogs(_read_wayland_dialog, int(arguments[0]), float(arguments[1]))
     elif command == "press":
         press(int(arguments[0]), arguments[1])
+    elif command == "wait-closable":
+        wait_closable(int(arguments[0]))
     else:
         sys.exit(f"unknown command {command}")
 

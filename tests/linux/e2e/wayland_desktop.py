@@ -29,6 +29,9 @@ OCR_COMMAND = "pngtopnm | ppmtopgm | pnmscale 4 | tesseract stdin stdout --psm 1
 # A key pressed on sway's virtual keyboard: wtype's keymap must reach GTK before the key,
 # and GTK 3 ignores the highest keycode of a keymap, which a keymap of one key has only.
 KEY_DELAY_MS = 400
+# A fast typist's keys, one every 80 ms, for long enough that a box comes up meanwhile.
+TYPING_INTERVAL_MS = 80
+TYPING_TIME = 10
 WESTON_ATTEMPTS = 2
 _weston_count = itertools.count(1)
 
@@ -144,6 +147,11 @@ class Compositor:
     def press_button(self, pid, button):
         self.desktop.press_in(self.env(), pid, button)
 
+    def press_key_when_closable(self, pid, key):
+        """Presses `key` once the dialog of process `pid` can be closed."""
+        self.desktop.wait_until_closable(self.env(), pid)
+        self.press_key(key)
+
     def _run(self, command, **options):
         return subprocess.run(command, env=self.env(), user=self.user.uid, group=self.user.gid,
                               cwd=self.user.home, capture_output=True, timeout=EXIT_TIMEOUT,
@@ -212,6 +220,29 @@ class Sway(Compositor):
         """Presses and releases `key` (an XKB name, such as Return) on sway's keyboard, to
         whatever has the focus."""
         self._run(["wtype", "-s", str(KEY_DELAY_MS), "-k", key, "-k", "Shift_L", "-s", "200"])
+
+    def start_typing(self, keys):
+        """Types `keys` (XKB names) over and over on sway's keyboard, one every
+        TYPING_INTERVAL_MS, to whatever has the focus, for TYPING_TIME seconds at most."""
+        rounds = TYPING_TIME * 1000 // (TYPING_INTERVAL_MS * len(keys)) + 1
+        strokes = [part for key in keys * rounds for part in ("-k", key, "-s", str(TYPING_INTERVAL_MS))]
+        return Typing(self.start_client(["wtype", "-s", str(KEY_DELAY_MS), *strokes, "-k", "Shift_L"],
+                                        stderr=subprocess.DEVNULL))
+
+
+class Typing:
+    """Keys being typed by a process of the user's."""
+
+    def __init__(self, process):
+        self.process = process
+
+    def stop(self):
+        """Stops the typing; whether it was still going on."""
+        going_on = self.process.poll() is None
+        if going_on:
+            self.process.kill()
+        self.process.wait(timeout=EXIT_TIMEOUT)
+        return going_on
 
 
 class Weston(Compositor):
