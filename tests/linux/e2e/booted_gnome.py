@@ -20,8 +20,8 @@ The desktop is set up as GNOME's own is after a display manager's login:
   XWayland only after gnome-session's X11 targets, which are empty stubs here; and the
   variables that mutter hands gnome-session (WAYLAND_DISPLAY, DISPLAY, XAUTHORITY), which
   gnome-session passes on to the user's manager, are set there by the test;
-- a fullscreen window of the user's is focused (gnome_programs.py's window), on Wayland as
-  a GNOME program's is, and records every key it gets.
+- a fullscreen window of the user's is focused (fullscreen_window.py), on Wayland as a
+  GNOME program's is, and says what keys it gets.
 
 The test sees and drives the shell as the user does, through gnome_programs.py's driver:
 keys on the virtual keyboard of a RemoteDesktop session, windows and their stacking
@@ -33,6 +33,7 @@ dialogs are read through AT-SPI by a process of the user's (user_programs.py).
 import json
 import os
 import subprocess
+import threading
 
 from booted_system import E2E_FOLDER, TESTS
 from desktop_session import wait_for
@@ -40,8 +41,7 @@ from wayland_desktop import OCR_COMMAND
 
 MONITOR = "1280x800"
 SHELL_UNIT = "gnome-shell"
-WINDOW_UNIT = "fullscreen-window"
-WINDOW_TITLE = "Fullscreen game"
+WINDOW_TITLE = "fullscreen"  # fullscreen_window.py's
 START_TIMEOUT = 60
 REQUEST_TIMEOUT = 60
 OCR_TIMEOUT = 60
@@ -84,6 +84,8 @@ class GnomeDesktop:
         self.runtime = None
         self.x_display = None
         self.driver = None
+        self.window = None
+        self.window_said = []
 
     def start(self):
         self.uid = self.machine.add_user(self.user)
@@ -109,8 +111,7 @@ class GnomeDesktop:
         if not wait_for(lambda: not self.evaluate("JSON.stringify(Main.overview.visible)"),
                         START_TIMEOUT):
             raise RuntimeError("the overview stays up")
-        self._run_unit(WINDOW_UNIT, "python3", f"{TESTS}/gnome_programs.py", "window",
-                       WINDOW_TITLE, self.key_record())
+        self._start_window()
         if not wait_for(lambda: [window for window in self.windows()
                                  if window["title"] == WINDOW_TITLE and window["focused"]
                                  and window["fullscreen"] and not window["x11"]],
@@ -172,12 +173,20 @@ class GnomeDesktop:
                     XAUTHORITY=self._x_authority(), XDG_SESSION_TYPE="wayland",
                     XDG_CURRENT_DESKTOP="GNOME")
 
-    def key_record(self):
-        return f"{self.runtime}/typed-keys"
+    def _start_window(self):
+        env = {name: value for name, value in self.terminal_env().items() if name != "DISPLAY"}
+        self.window = self.machine.start("python3", f"{TESTS}/fullscreen_window.py",
+                                         user=self.user, env=env, stdin=subprocess.PIPE,
+                                         stdout=subprocess.PIPE, text=True)
+        threading.Thread(target=self._read_window, daemon=True).start()
+
+    def _read_window(self):
+        for line in self.window.stdout:
+            self.window_said.append(line.strip())
 
     def typed_keys(self):
         """The names of the keys that the fullscreen window has got, in order."""
-        return self.machine.run("cat", self.key_record()).stdout.split()
+        return [line for line in self.window_said if line != "focused"]
 
     # The driver.
 
@@ -224,11 +233,12 @@ class GnomeDesktop:
         self.request({"key": key, "after_shown": seconds})
 
     def close(self):
-        if self.driver:
-            self.driver.stdin.close()
-            self.driver.wait(timeout=REQUEST_TIMEOUT)
-            self.driver.stdout.close()
-            self.driver = None
+        for process in (self.driver, self.window):
+            if process:
+                process.stdin.close()
+                process.wait(timeout=REQUEST_TIMEOUT)
+                process.stdout.close()
+        self.driver = self.window = None
 
     # The windows.
 

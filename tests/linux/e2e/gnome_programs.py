@@ -1,11 +1,6 @@
 """What booted_gnome runs as the GNOME user, inside the booted system, on the user's session
-bus (from the environment):
-
-    window TITLE RECORD   a fullscreen GTK window on Wayland, as a video or a game would be,
-                          titled TITLE, that appends the name of every key it gets to RECORD,
-                          one a line, as it gets it
-    driver                drives GNOME Shell for the test, one JSON request a line on standard
-                          input and one JSON answer a line on standard output (see Driver)
+bus (from the environment), to drive GNOME Shell for the test: one JSON request a line on
+standard input, one JSON answer a line on standard output (see Driver).
 """
 
 import json
@@ -27,28 +22,6 @@ KEY_GAP = 0.04
 # What is typed while a box comes up: Enter among letters and blanks, as in a sentence.
 TYPED = ["Return", "space", "k", "e", "y", "s"]
 SHOWN_TIMEOUT = 30
-
-
-def run_window(title, record_path):
-    gi.require_version("Gtk", "3.0")
-    from gi.repository import Gtk
-    record = open(record_path, "a", buffering=1)
-    window = Gtk.Window(title=title)
-    # Its title on the screen too, away from the middle where a box comes up, so that a
-    # screenshot shows that this window is the one under the box.
-    label = Gtk.Label(label=title, halign=Gtk.Align.START, valign=Gtk.Align.START, margin=40)
-    label.set_markup(f'<span size="xx-large">{GLib.markup_escape_text(title)}</span>')
-    window.add(label)
-
-    def key_pressed(_, event):
-        record.write(Gdk.keyval_name(event.keyval) + "\n")
-        return False
-
-    window.connect("key-press-event", key_pressed)
-    window.connect("destroy", Gtk.main_quit)
-    window.fullscreen()
-    window.show_all()
-    Gtk.main()
 
 
 class Driver:
@@ -157,14 +130,5 @@ class Driver:
                 answer({"error": f"{type(error).__name__}: {error}"})
 
 
-def main(command, *arguments):
-    if command == "window":
-        run_window(*arguments)
-    elif command == "driver":
-        Driver().serve()
-    else:
-        sys.exit(f"unknown command {command}")
-
-
 if __name__ == "__main__":
-    main(*sys.argv[1:])
+    Driver().serve()

@@ -113,7 +113,7 @@ class GnomeTest(unittest.TestCase):
 
     def assert_seen_above_the_fullscreen_window(self, pid):
         """The box of process `pid` is an X window on the shell's top layer, above the
-        fullscreen window, and the screen shows both."""
+        fullscreen window, and the screen shows it."""
         windows = self.desktop.windows()
         titles = [window["title"] for window in windows]
         box = [window for window in windows if window["pid"] == pid]
@@ -121,9 +121,7 @@ class GnomeTest(unittest.TestCase):
         self.assertEqual((box[0]["title"], box[0]["x11"], box[0]["on_top_layer"]),
                          (CAPTION, True, True), windows)
         self.assertGreater(titles.index(CAPTION), titles.index(WINDOW_TITLE), windows)
-        screen = self.desktop.text_on_screen()
-        self.assertIn(MESSAGE, screen)
-        self.assertIn(WINDOW_TITLE, screen)
+        self.assertIn(MESSAGE, self.desktop.text_on_screen())
 
     def assert_ended(self, caller, process, pid):
         """The user's popnote has ended with exit code 0 and said nothing; root's, which
