@@ -123,7 +123,7 @@ class GnomeTest(unittest.TestCase):
         self.assertGreater(titles.index(CAPTION), titles.index(WINDOW_TITLE), windows)
         self.assertIn(MESSAGE, self.desktop.text_on_screen())
 
-    def assert_ended(self, caller, process, pid):
+    def assert_ended(self, process, pid):
         """The user's popnote has ended with exit code 0 and said nothing; root's, which
         returned once the box was up, has left no box's process behind."""
         _, stderr = process.communicate(timeout=EXIT_TIMEOUT)
@@ -149,7 +149,7 @@ class GnomeTest(unittest.TestCase):
         self.desktop.activate(WINDOW_TITLE)
         self.assert_seen_above_the_fullscreen_window(dialog["pid"])
         self.desktop.press(dialog["pid"])
-        self.assert_ended(caller, process, dialog["pid"])
+        self.assert_ended(process, dialog["pid"])
 
     def test_keys_typed_as_it_comes_up_leave_it_up(self):
         for caller in CALLERS:
@@ -172,7 +172,7 @@ class GnomeTest(unittest.TestCase):
         self.assertTrue(boxes, f"the keys typed as it came up closed the box: {windows}")
         self.assertTrue(boxes[0]["focused"], windows)
         self.desktop.press_after_shown("Return", CLOSING_RETURN)
-        self.assert_ended(caller, process, boxes[0]["pid"])
+        self.assert_ended(process, boxes[0]["pid"])
         # The fullscreen window got the keys typed until the box took the keyboard, in
         # order, and none typed once the box was seen. (The box takes the keyboard as it is
         # shown, so the last key typed before it was seen may have gone to the box.)
