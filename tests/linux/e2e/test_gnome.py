@@ -3,10 +3,10 @@ where the user has logged in as through a display manager (booted_gnome.py says 
 what the box is on GNOME). A fullscreen window of the user's has the focus, as a video or
 a game would, when the box comes up.
 
-Each case runs for three callers: the user's popnote with a GNOME terminal's environment;
+Each case runs for four callers: the user's popnote with a GNOME terminal's environment;
 the user's with only WAYLAND_DISPLAY and XDG_RUNTIME_DIR, as a program started by something
-that knows only Wayland has; and root's, with no display, which delivers the box to the
-session:
+that knows only Wayland has; the user's with an X authority that lacks XWayland's cookie;
+and root's, with no display, which delivers the box to the session:
 
 - the box is seen above the fullscreen window on a screenshot (read by OCR), and reads back
   through AT-SPI with its caption, text, icon and button; when the fullscreen window is
@@ -55,6 +55,9 @@ CALLERS = [
     Caller("the user, with only the Wayland display", USER, lambda desktop: {
         "WAYLAND_DISPLAY": desktop.terminal_env()["WAYLAND_DISPLAY"],
         "XDG_RUNTIME_DIR": desktop.runtime}),
+    # As where a login's own settings name the cookie file of X11 sessions.
+    Caller("the user, with an X authority without XWayland's cookie", USER,
+           lambda desktop: dict(desktop.terminal_env(), XAUTHORITY=f"/home/{USER}/.Xauthority")),
     Caller("root, for the session", None, lambda desktop: {}),
 ]
 
