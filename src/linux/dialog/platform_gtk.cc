@@ -1,6 +1,13 @@
 #include "dialog/platform_gtk.h"
 
+#include <fcntl.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "dialog/closing_delay.h"
 #include "dialog/dialog_backend.h"
@@ -8,6 +15,8 @@
 #include "dialog/layer_surface.h"
 #include "dialog/line_ends.h"
 #include "dialog/wayland_offer.h"
+#include "dialog/x_display_choice.h"
+#include "dialog/xwayland_lookup.h"
 
 namespace popnote {
 namespace {
@@ -47,6 +56,44 @@ void ShowIcon(GtkWidget* dialog, const char* icon_name) {
   gtk_widget_show(image);
 }
 
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// Xlib takes the display and its authority from the environment as it connects; an unset
+// or empty variable is its default.
+void NameXDisplay(const XDisplay& display) {
+  for (const auto& [name, value] :
+       {std::pair{"DISPLAY", &display.display}, std::pair{"XAUTHORITY", &display.authority}}) {
+    if (value->empty()) {
+      unsetenv(name);
+    } else {
+      setenv(name, value->c_str(), 1);
+    }
+  }
+}
+
+// Xlib says on standard error why a display did not open. On a Wayland desktop that is no
+// fault while another way may still show the box, so a try there says nothing.
+template <typename Try>
+bool Quietly(Try attempt) {
+  std::fflush(stderr);
+  const int kept = dup(STDERR_FILENO);
+  const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (kept < 0 || nothing < 0 || dup2(nothing, STDERR_FILENO) < 0) {
+    if (kept >= 0) close(kept);
+    if (nothing >= 0) close(nothing);
+    return attempt();
+  }
+  close(nothing);
+  const bool succeeded = attempt();
+  std::fflush(stderr);
+  dup2(kept, STDERR_FILENO);
+  close(kept);
+  return succeeded;
+}
+
 gboolean CallWhenMapped(GtkWidget*, GdkEvent*, gpointer shown) {
   reinterpret_cast<void (*)()>(shown)();
   return FALSE;
@@ -71,11 +118,34 @@ bool GtkPlatform::OpensAllowedServer() {
   return false;
 }
 
+bool GtkPlatform::OpenBackend(const char* name) {
+  // GTK opens its display again after a failed try, with the backends allowed then.
+  gdk_set_allowed_backends(name);
+  return OpensAllowedServer() && gtk_init_check(nullptr, nullptr);
+}
+
+bool GtkPlatform::OpenXDisplay(bool on_wayland_desktop) {
+  if (!on_wayland_desktop) return OpenBackend("x11");
+  const auto open_x11 = [this] { return OpenBackend("x11"); };
+  if (Quietly(open_x11)) return true;
+  const XDisplay own{Variable("DISPLAY"), Variable("XAUTHORITY")};
+  const std::string runtime_folder = RuntimeFolder();
+  for (const XDisplay& display : FurtherXDisplays(own, ManagersXDisplay(runtime_folder),
+                                                  NewestXWaylandAuthority(runtime_folder))) {
+    NameXDisplay(display);
+    if (Quietly(open_x11)) return true;
+  }
+  // Whatever takes the box on from here gets the environment as it came.
+  NameXDisplay(own);
+  return false;
+}
+
 bool GtkPlatform::OpenFirstBackend() {
-  for (const DialogBackend backend : BackendsToTry(AskWaylandCompositor())) {
-    // GTK opens its display again after a failed try, with the backends allowed then.
-    gdk_set_allowed_backends(backend == DialogBackend::kX11 ? "x11" : "wayland");
-    if (OpensAllowedServer() && gtk_init_check(nullptr, nullptr)) {
+  const WaylandOffer offer = AskWaylandCompositor();
+  for (const DialogBackend backend : BackendsToTry(offer)) {
+    const bool opened =
+        backend == DialogBackend::kX11 ? OpenXDisplay(offer.connected) : OpenBackend("wayland");
+    if (opened) {
       on_overlay_layer_ = backend == DialogBackend::kLayerShell;
       return true;
     }

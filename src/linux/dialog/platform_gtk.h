@@ -41,6 +41,11 @@ class GtkPlatform : public PosixPlatform {
   bool OpenDisplay();
   // The first of the backends to try whose display opens; false when none does.
   bool OpenFirstBackend();
+  // Whether GDK's backend `name` ("x11", "wayland") opens the display, and may take it.
+  bool OpenBackend(const char* name);
+  // Whether an X display opens: the environment's, and on a Wayland desktop also
+  // XWayland's where the environment does not name it (x_display_choice.h).
+  bool OpenXDisplay(bool on_wayland_desktop);
   // Whether the display that GDK opens with the backends now allowed may be taken.
   bool OpensAllowedServer();
 

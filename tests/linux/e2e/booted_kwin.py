@@ -22,12 +22,9 @@ with KWIN_SCREENSHOT_NO_PERMISSION_CHECKS and KWIN_WAYLAND_NO_PERMISSION_CHECKS.
 import json
 import subprocess
 
-from booted_system import (BOOT_TIMEOUT, COMMAND_TIMEOUT, COMMON_PACKAGES, DESKTOP_PAM_SERVICE,
-                           INSIDE_PATH, TESTS)
+from booted_system import BOOT_TIMEOUT, COMMAND_TIMEOUT, TESTS
 from desktop_session import wait_for
 
-# A root file system of its own kind: KWin and XWayland, and GTK for the fullscreen window.
-KDE_PACKAGES = COMMON_PACKAGES + ["kwin-wayland", "xwayland", "gir1.2-gtk-3.0"]
 WAYLAND_DISPLAY = "wayland-0"
 X_DISPLAY = ":0"  # XWayland's: KWin takes the first free number, on a machine of its own
 KWIN_COMMAND = ["kwin_wayland", "--virtual", "--width", "1280", "--height", "800",
@@ -80,9 +77,7 @@ class KWinDesktop:
                 "DBUS_SESSION_BUS_ADDRESS": f"unix:path={self.runtime}/bus"}
 
     def _log_in(self):
-        self.machine.run("systemd-run", "--quiet", f"--unit=desktop-{self.user}", "python3",
-                         f"{TESTS}/pam_login.py", DESKTOP_PAM_SERVICE, self.user, "wayland", "",
-                         "--", "sleep", "infinity")
+        self.machine.log_in_on_wayland(self.user)
         if not wait_for(lambda: self.machine.run(
                 "systemctl", "is-active", f"user@{self.uid}.service",
                 check=False).stdout.strip() == "active", BOOT_TIMEOUT):
@@ -124,28 +119,16 @@ class KWinDesktop:
 
     # The user's programs.
 
-    def _inside(self, command, env=None):
-        """The command line that runs `command` inside as the user, in this desktop's
-        environment and `env`."""
-        environment = {"PATH": INSIDE_PATH, "LANG": "C.UTF-8", "HOME": f"/home/{self.user}",
-                       "USER": self.user, "LOGNAME": self.user, **self.env(), **(env or {})}
-        return ["nsenter", "-t", str(self.machine.init), "-a", "env", "-i",
-                *(f"{name}={value}" for name, value in environment.items()),
-                "runuser", "-u", self.user, "--", *command]
-
-    def start_as_user(self, command, env=None, **options):
+    def start_as_user(self, command, **options):
         """Starts `command` as the user, as from a terminal on this desktop; its process
         (nsenter's, which ends with the command's exit code)."""
-        return subprocess.Popen(self._inside(command, env), **options)
+        return self.machine.start(*command, user=self.user, env=self.env(), **options)
 
     def run_as_user(self, *command, input=None, timeout=COMMAND_TIMEOUT, text=True):
-        """Runs `command` as the user to its end; its standard output."""
-        result = subprocess.run(self._inside(command), input=input, capture_output=True,
-                                text=text, timeout=timeout)
-        if result.returncode != 0:
-            raise RuntimeError(f"{' '.join(command)} as {self.user}: exit code "
-                               f"{result.returncode}: {result.stderr!r}")
-        return result.stdout
+        """Runs `command` as the user, as from a terminal on this desktop, to its end; its
+        standard output."""
+        return self.machine.run(*command, user=self.user, env=self.env(), input=input,
+                                timeout=timeout, text=text).stdout
 
     # What the user sees.
 

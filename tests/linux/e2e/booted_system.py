@@ -48,6 +48,13 @@ COMMON_PACKAGES = [
 ]
 BASE_PACKAGES = COMMON_PACKAGES + ["nut-server", "nut-client"]
 APCUPSD_PACKAGES = COMMON_PACKAGES + ["apcupsd"]
+# GNOME Shell on Wayland with XWayland, a GTK window of the user's own (python3-gi), and
+# screenshots of the shell (gnome-screenshot); the test of GNOME boots a system of its own.
+GNOME_PACKAGES = COMMON_PACKAGES + ["gnome-shell", "mutter", "xwayland", "gnome-screenshot",
+                                    "gir1.2-gtk-3.0"]
+# KDE's compositor KWin on Wayland with XWayland, and a GTK window of the user's own; the
+# test of KDE boots a system of its own.
+KDE_PACKAGES = COMMON_PACKAGES + ["kwin-wayland", "xwayland", "gir1.2-gtk-3.0"]
 DESKTOP_PAM_SERVICE = "popnote-desktop"
 INSIDE_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 # The releases the package is made for; the tests boot the one in POPNOTE_BOOTED_RELEASE.
@@ -277,24 +284,33 @@ class BootedSystem(StartedInWith):
         return next((pid for pid in _descendants(self.nspawn.pid) if _is_init_of_container(pid)),
                     None)
 
-    def run(self, *command, user=None, env=None, input=None, check=True,
-            timeout=COMMAND_TIMEOUT, text=True):
-        """Runs `command` inside, as root or as `user` (with a login's environment and
-        `env`), to its end; its completed process, with text output unless not `text`."""
+    def _inside(self, command, user, env):
+        """The command line that runs `command` inside, as root or as `user` (with a
+        login's environment), with `env` besides."""
         environment = {"PATH": INSIDE_PATH, "LANG": "C.UTF-8"}
         prefix = []
         if user:
             environment.update(HOME=f"/home/{user}", USER=user, LOGNAME=user)
             prefix = ["runuser", "-u", user, "--"]
         environment.update(env or {})
-        result = subprocess.run(
-            ["nsenter", "-t", str(self.init), "-a", "env", "-i",
-             *(f"{name}={value}" for name, value in environment.items()), *prefix, *command],
-            input=input, capture_output=True, text=text, timeout=timeout)
+        return ["nsenter", "-t", str(self.init), "-a", "env", "-i",
+                *(f"{name}={value}" for name, value in environment.items()), *prefix, *command]
+
+    def run(self, *command, user=None, env=None, input=None, check=True,
+            timeout=COMMAND_TIMEOUT, text=True):
+        """Runs `command` inside, as root or as `user` (with a login's environment and
+        `env`), to its end; its completed process, with text output unless not `text`."""
+        result = subprocess.run(self._inside(command, user, env), input=input,
+                                capture_output=True, text=text, timeout=timeout)
         if check and result.returncode != 0:
             raise RuntimeError(f"{' '.join(command)} inside: exit code {result.returncode}: "
                                f"{result.stderr!r}")
         return result
+
+    def start(self, *command, user=None, env=None, **options):
+        """Starts `command` inside as run() does, without waiting for it: its Popen, with
+        the `options` of one."""
+        return subprocess.Popen(self._inside(command, user, env), **options)
 
     def close(self):
         if self.nspawn is None:
@@ -343,6 +359,18 @@ class BootedSystem(StartedInWith):
         if not wait_for(lambda: self.run("xdpyinfo", user=user, env=self.display_env(user),
                                          check=False).returncode == 0, BOOT_TIMEOUT):
             raise RuntimeError(f"{user}'s display {display} did not start")
+
+    def log_in_on_wayland(self, user):
+        """Logs `user` in as a display manager does for a Wayland desktop: a session of
+        Type=wayland, with no X display, whose own process only waits. The desktop's
+        compositor is the caller's to start, as the user's own unit, as GNOME and KDE start
+        theirs under systemd: outside the session's scope."""
+        sessions = len(self._sessions_of(user))
+        self.run("systemd-run", "--quiet", f"--unit=desktop-{user}", "python3",
+                 f"{TESTS}/pam_login.py", DESKTOP_PAM_SERVICE, user, "wayland", "", "--",
+                 "sleep", "infinity")
+        if not wait_for(lambda: len(self._sessions_of(user)) > sessions, BOOT_TIMEOUT):
+            raise RuntimeError(f"{user}'s Wayland login made no session")
 
     def log_in_on_terminal(self, user, terminal=None):
         """Logs `user` in on a pseudo-terminal with login, as on a text console; what the

@@ -16,8 +16,8 @@ import subprocess
 import time
 import unittest
 
-from booted_kwin import KDE_PACKAGES, KWinDesktop
-from booted_system import BootedSystem, package_dependencies, root_file_system
+from booted_kwin import KWinDesktop
+from booted_system import KDE_PACKAGES, BootedSystem, package_dependencies, root_file_system
 from desktop_session import wait_for
 
 PACKAGE_FILES = os.environ["POPNOTE_PACKAGE_FILES"]

@@ -185,6 +185,22 @@ class WithoutOverlayLayerThroughXWaylandTest(CompositorTestCase):
         self.assert_ends_well(process)
 
 
+    def test_with_wayland_display_alone_xwayland_of_the_users_manager(self):
+        # As a program started before XWayland, or by a service, has it on GNOME, where the
+        # user's manager holds XWayland's DISPLAY.
+        self.compositor.desktop.serve_manager([f"DISPLAY={self.compositor.x_display}"])
+        env = self.compositor.env()
+        del env["DISPLAY"]
+        process = self.compositor.start_client([POPNOTE, "/M:" + MESSAGE, "/I:48"], env=env,
+                                               stderr=subprocess.PIPE)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        dialogs = self.compositor.desktop.dialogs_on_x(self.compositor.env())
+        self.assertEqual([dialog.pid for dialog in dialogs], [process.pid], dialogs)
+        self.assert_box(dialogs[0].box)
+        self.compositor.press_key_when_closable(process.pid, "Return")
+        self.assert_ends_well(process)
+
+
 class WithoutOverlayLayerOrXWaylandTest(CompositorTestCase):
     """weston alone: an ordinary Wayland window, under GTK's own title bar."""
 
