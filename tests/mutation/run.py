@@ -42,8 +42,8 @@ def unit_tests(*binaries):
 # show: their end-to-end tests of the dialog, the timestamp, the exit codes, the dialog on
 # Wayland compositors, delivery to the login sessions, the socket service and the attacks
 # of hostile local users on root's delivery, run against the build (not the package).
-LINUX_END_TO_END_TESTS = ("^linux_(dialog|timestamp|exit_codes|wayland_dialog|login_sessions|"
-                          "socket_service|hostile_users)$")
+LINUX_END_TO_END_TESTS = ("^linux_(dialog|window_manager|timestamp|exit_codes|wayland_dialog|"
+                          "login_sessions|socket_service|hostile_users)$")
 # What only a system booted with systemd shows, run against the package built from the
 # changed sources (the test linux_package builds it), after the unit tests, which see the
 # waits on systemd through a manager of their own.
@@ -77,6 +77,7 @@ END_TO_END_FILES = {
     "linux/posix/platform_posix.cc",
     "linux/dialog/layer_surface.cc", "linux/dialog/wayland_offer.cc",
     "linux/dialog/display_server.cc", "linux/dialog/platform_gtk.cc",
+    "linux/dialog/closing_delay.cc", "linux/dialog/xwayland_lookup.cc",
     "linux/terminal/platform_terminal.cc",
     "linux/sessions/manager_environment.cc", "linux/sessions/served_displays.cc",
     "linux/sessions/session_box.cc", "linux/sessions/session_delivery.cc",

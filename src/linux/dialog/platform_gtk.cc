@@ -16,6 +16,7 @@
 #include "dialog/line_ends.h"
 #include "dialog/wayland_offer.h"
 #include "dialog/x_display_choice.h"
+#include "dialog/xwayland_cookie.h"
 #include "dialog/xwayland_lookup.h"
 
 namespace popnote {

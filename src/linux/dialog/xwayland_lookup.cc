@@ -1,8 +1,6 @@
 #include "dialog/xwayland_lookup.h"
 
-#include <dirent.h>
 #include <gio/gio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,7 +11,6 @@ namespace {
 
 // A manager that does not answer within this time is taken for none: the box must not wait.
 constexpr gint kAnswerTimeMilliseconds = 3000;
-constexpr char kCookiePrefix[] = ".mutter-Xwaylandauth.";
 
 // The manager's Environment, asked without starting anything on the bus; null if none.
 GVariant* ManagersEnvironment(GDBusConnection* bus) {
@@ -46,16 +43,6 @@ std::string ValueIn(GVariant* variables, const char* name) {
   return {};
 }
 
-bool IsOwnCookie(const std::string& path, struct stat& status) {
-  return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == getuid();
-}
-
-bool IsNewer(const struct stat& status, const struct stat& than) {
-  return status.st_mtim.tv_sec != than.st_mtim.tv_sec
-             ? status.st_mtim.tv_sec > than.st_mtim.tv_sec
-             : status.st_mtim.tv_nsec > than.st_mtim.tv_nsec;
-}
-
 }  // namespace
 
 std::string RuntimeFolder() {
@@ -80,24 +67,6 @@ XDisplay ManagersXDisplay(const std::string& runtime_folder) {
   g_dbus_connection_close_sync(bus, nullptr, nullptr);
   g_object_unref(bus);
   return found;
-}
-
-std::string NewestXWaylandAuthority(const std::string& runtime_folder) {
-  DIR* folder = opendir(runtime_folder.c_str());
-  if (folder == nullptr) return {};
-  std::string newest;
-  struct stat newest_status {};
-  while (const dirent* entry = readdir(folder)) {
-    if (std::strncmp(entry->d_name, kCookiePrefix, sizeof kCookiePrefix - 1) != 0) continue;
-    const std::string path = runtime_folder + "/" + entry->d_name;
-    struct stat status {};
-    if (IsOwnCookie(path, status) && (newest.empty() || IsNewer(status, newest_status))) {
-      newest = path;
-      newest_status = status;
-    }
-  }
-  closedir(folder);
-  return newest;
 }
 
 }  // namespace popnote

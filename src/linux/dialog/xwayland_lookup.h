@@ -1,5 +1,5 @@
 // Where XWayland is on a desktop whose programs were not all told (x_display_choice.h):
-// what the user's systemd manager holds, and the cookie GNOME's compositor writes.
+// what the user's systemd manager holds.
 #ifndef POPNOTE_XWAYLAND_LOOKUP_H_
 #define POPNOTE_XWAYLAND_LOOKUP_H_
 
@@ -15,11 +15,6 @@ std::string RuntimeFolder();
 // DISPLAY and XAUTHORITY of the environment of this user's systemd manager, asked on the
 // user's bus in `runtime_folder`; empty when there is none or it does not answer soon.
 XDisplay ManagersXDisplay(const std::string& runtime_folder);
-
-// The newest of the cookies that GNOME's compositor writes for XWayland in
-// `runtime_folder` (.mutter-Xwaylandauth.*: older ones stay behind from earlier logins),
-// of this user's own files only; empty when there is none.
-std::string NewestXWaylandAuthority(const std::string& runtime_folder);
 
 }  // namespace popnote
 

@@ -39,6 +39,11 @@ TEST(XDisplayChoiceTest, TheManagersDisplayThenXWaylandsNewestCookie) {
        kGnomeCookie,
        {}},
       {"no manager, no cookie: nothing further", own_without_cookie, none, "", {}},
+      {"no cookie: only the manager's display",
+       none,
+       {":0", "/run/user/1000/xauth"},
+       "",
+       {{":0", "/run/user/1000/xauth"}}},
       {"nowhere a display: a cookie alone is no display", none, none, kGnomeCookie, {}},
   };
   for (const auto& test_case : cases) {

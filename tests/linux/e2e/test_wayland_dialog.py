@@ -185,20 +185,26 @@ class WithoutOverlayLayerThroughXWaylandTest(CompositorTestCase):
         self.assert_ends_well(process)
 
 
-    def test_with_wayland_display_alone_xwayland_of_the_users_manager(self):
+    def test_xwayland_of_the_users_manager_where_the_environment_has_none(self):
         # As a program started before XWayland, or by a service, has it on GNOME, where the
-        # user's manager holds XWayland's DISPLAY.
+        # user's manager holds XWayland's DISPLAY: without DISPLAY, and with a DISPLAY
+        # whose server refuses it (weston's host display without its cookie), which Xlib
+        # complains of on standard error, while the box is still shown.
         self.compositor.desktop.serve_manager([f"DISPLAY={self.compositor.x_display}"])
-        env = self.compositor.env()
-        del env["DISPLAY"]
-        process = self.compositor.start_client([POPNOTE, "/M:" + MESSAGE, "/I:48"], env=env,
-                                               stderr=subprocess.PIPE)
-        self.addCleanup(lambda: process.poll() is None and process.kill())
-        dialogs = self.compositor.desktop.dialogs_on_x(self.compositor.env())
-        self.assertEqual([dialog.pid for dialog in dialogs], [process.pid], dialogs)
-        self.assert_box(dialogs[0].box)
-        self.compositor.press_key_when_closable(process.pid, "Return")
-        self.assert_ends_well(process)
+        refused = dict(self.compositor.env(), DISPLAY=self.compositor.host.name)
+        refused.pop("XAUTHORITY", None)
+        unnamed = self.compositor.env()
+        del unnamed["DISPLAY"]
+        for name, env in (("no DISPLAY", unnamed), ("a DISPLAY that refuses", refused)):
+            with self.subTest(environment=name):
+                process = self.compositor.start_client([POPNOTE, "/M:" + MESSAGE, "/I:48"],
+                                                       env=env, stderr=subprocess.PIPE)
+                self.addCleanup(lambda: process.poll() is None and process.kill())
+                dialogs = self.compositor.desktop.dialogs_on_x(self.compositor.env())
+                self.assertEqual([dialog.pid for dialog in dialogs], [process.pid], dialogs)
+                self.assert_box(dialogs[0].box)
+                self.compositor.press_key_when_closable(process.pid, "Return")
+                self.assert_ends_well(process)
 
 
 class WithoutOverlayLayerOrXWaylandTest(CompositorTestCase):
