@@ -39,7 +39,7 @@ def unit_tests(*binaries):
 
 # The core's own unit tests; the Linux platform's logic with the unit tests of popnote for
 # Linux, which need no display; and the Linux platform itself, which only the real programs
-# show: their end-to-end tests of the dialog, the timestamp, the exit codes, the dialog on
+# show: their end-to-end tests of the dialog (also under a window manager), the timestamp, the exit codes, the dialog on
 # Wayland compositors, delivery to the login sessions, the socket service and the attacks
 # of hostile local users on root's delivery, run against the build (not the package).
 LINUX_END_TO_END_TESTS = ("^linux_(dialog|window_manager|timestamp|exit_codes|wayland_dialog|"

@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace popnote {
@@ -57,9 +58,12 @@ TEST_F(XWaylandCookieTest, TheNewestByItsTimeNotByItsName) {
 }
 
 TEST_F(XWaylandCookieTest, WithinOneSecondTheNanosecondsTell) {
-  Write(".mutter-Xwaylandauth.later", kLogin, 900000000);
-  Write(".mutter-Xwaylandauth.early", kLogin, 100000000);
-  EXPECT_EQ(NewestXWaylandAuthority(folder_), Path(".mutter-Xwaylandauth.later"));
+  // Each of the two the newer once, whichever the folder lists first.
+  for (const auto& [newer, older] : {std::pair{"A", "B"}, std::pair{"B", "A"}}) {
+    Write(std::string(".mutter-Xwaylandauth.") + newer, kLogin, 900000000);
+    Write(std::string(".mutter-Xwaylandauth.") + older, kLogin, 100000000);
+    EXPECT_EQ(NewestXWaylandAuthority(folder_), Path(std::string(".mutter-Xwaylandauth.") + newer));
+  }
 }
 
 TEST_F(XWaylandCookieTest, OnlyTheCompositorsOwnFilesCount) {

@@ -22,6 +22,7 @@ of the installed package under systemd boot a real system:
 The container is powered off when the `with` block ends, also when a test fails.
 """
 
+import glob
 import hashlib
 import json
 import os
@@ -108,6 +109,27 @@ def root_file_system(cache, packages, release=DEFAULT_RELEASE, kind="rootfs"):
         hosts.write("127.0.0.1 localhost\n::1 localhost\n")
     os.rename(partial, root)
     return root
+
+
+class PackageUnderTest:
+    """The Debian package that a test installs: popnote_*.deb in the folder that
+    POPNOTE_PACKAGE_FILES names, which every machine sees at PACKAGES, on root file systems
+    kept under POPNOTE_BOOTED_CACHE."""
+
+    def __init__(self):
+        self.folder = os.environ["POPNOTE_PACKAGE_FILES"]
+        self.file = glob.glob(os.path.join(self.folder, "popnote_*.deb"))[0]
+
+    def root(self, packages, release=DEFAULT_RELEASE, kind="rootfs"):
+        """A root file system (root_file_system) with `packages` and the package's own
+        dependencies."""
+        return root_file_system(os.environ["POPNOTE_BOOTED_CACHE"],
+                                packages + package_dependencies(self.file), release, kind)
+
+    def machine(self, root, **options):
+        """A machine booted from `root` (BootedSystem, with its `options`) that sees the
+        package; not yet started."""
+        return BootedSystem(root, self.folder, **options)
 
 
 def _remove_empty_folders(tops):

@@ -8,8 +8,6 @@ The times it measures are printed: from the UPS's change to the boxes, and from 
 shutdown's boxes to the power-off.
 """
 
-import glob
-import os
 import shutil
 import tempfile
 import time
@@ -18,11 +16,8 @@ import unittest
 import booted_apcupsd as apcupsd
 from booted_apcupsd import (BATTATTACH, BATTDETACH, COMMFAILURE, COMMOK, DOSHUTDOWN, FAILING,
                             OFFBATTERY, ONBATTERY, UPS_NAME, People)
-from booted_system import APCUPSD_PACKAGES, BootedSystem, package_dependencies, root_file_system
+from booted_system import APCUPSD_PACKAGES, PackageUnderTest
 from desktop_session import wait_for
-
-PACKAGE_FILES = os.environ["POPNOTE_PACKAGE_FILES"]
-CACHE = os.environ["POPNOTE_BOOTED_CACHE"]
 
 DESKTOP_USER = "ann"
 DISPLAY = ":5"
@@ -45,14 +40,13 @@ NOBODY = "nobody is logged in on a display or a terminal"
 class ApcupsdTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        package = glob.glob(os.path.join(PACKAGE_FILES, "popnote_*.deb"))[0]
-        root = root_file_system(CACHE, APCUPSD_PACKAGES + package_dependencies(package),
-                                kind="apcupsd")
+        package = PackageUnderTest()
+        root = package.root(APCUPSD_PACKAGES, kind="apcupsd")
         cls.record = tempfile.mkdtemp(prefix="popnote-apcupsd-")
         cls.addClassCleanup(shutil.rmtree, cls.record, ignore_errors=True)
-        cls.machine = BootedSystem(root, PACKAGE_FILES, record=cls.record).__enter__()
+        cls.machine = package.machine(root, record=cls.record).__enter__()
         cls.addClassCleanup(cls.machine.close)
-        cls.machine.install(package)
+        cls.machine.install(package.file)
         cls.machine.add_user(DESKTOP_USER)
         cls.machine.add_user(TERMINAL_USER)
         apcupsd.copy_scripts(cls.machine)

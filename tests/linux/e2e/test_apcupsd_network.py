@@ -11,8 +11,6 @@ The times it measures are printed: from the UPS's change to each machine's boxes
 the shutdown let go to each machine's power-off.
 """
 
-import glob
-import os
 import shutil
 import tempfile
 import time
@@ -21,12 +19,9 @@ import unittest
 import booted_apcupsd as apcupsd
 import readme_apcupsd
 from booted_apcupsd import DOSHUTDOWN, FAILING, OFFBATTERY, ONBATTERY, REMOTEDOWN, UPS_NAME, People
-from booted_system import (APCUPSD_PACKAGES, BootedSystem, NetworkNamespace, on_each,
-                           package_dependencies, root_file_system, set_up_networked_machine)
+from booted_system import (APCUPSD_PACKAGES, NetworkNamespace, PackageUnderTest, on_each,
+                           set_up_networked_machine)
 from desktop_session import wait_for
-
-PACKAGE_FILES = os.environ["POPNOTE_PACKAGE_FILES"]
-CACHE = os.environ["POPNOTE_BOOTED_CACHE"]
 
 NETWORK = "popnote-apcupsd"
 HOST = "ups-host"  # the README's name for it
@@ -52,9 +47,8 @@ POWER_OFF_TIMEOUT = 120
 class ApcupsdNetworkTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        package = glob.glob(os.path.join(PACKAGE_FILES, "popnote_*.deb"))[0]
-        root = root_file_system(CACHE, APCUPSD_PACKAGES + package_dependencies(package),
-                                kind="apcupsd")
+        package = PackageUnderTest()
+        root = package.root(APCUPSD_PACKAGES, kind="apcupsd")
         cls.network = NetworkNamespace(NETWORK).__enter__()
         cls.addClassCleanup(cls.network.close)
         cls.records = {}
@@ -62,14 +56,14 @@ class ApcupsdNetworkTest(unittest.TestCase):
         for name in (HOST, *CLIENTS):
             cls.records[name] = tempfile.mkdtemp(prefix=f"popnote-{name}-")
             cls.addClassCleanup(shutil.rmtree, cls.records[name], ignore_errors=True)
-            cls.machines[name] = BootedSystem(root, PACKAGE_FILES, name=f"apcupsd-{name}",
+            cls.machines[name] = package.machine(root, name=f"apcupsd-{name}",
                                               network=NETWORK, hostname=name,
                                               record=cls.records[name])
             cls.addClassCleanup(cls.machines[name].close)
         for machine in cls.machines.values():
             machine.launch()
         on_each(cls.machines, lambda name: cls.machines[name].wait_until_up())
-        on_each(cls.machines, lambda name: cls.set_up_machine(name, package))
+        on_each(cls.machines, lambda name: cls.set_up_machine(name, package.file))
         # The UPS host first: a client started before it serves the UPS's model learns
         # nothing of the UPS but its state.
         cls.set_up_apcupsd(HOST)

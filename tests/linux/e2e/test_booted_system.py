@@ -9,20 +9,15 @@ each box's control group from /proc; the terminal shows what the text login's te
 received.
 """
 
-import glob
-import os
 import re
 import shlex
 import threading
 import unittest
 
-from booted_system import (BASE_PACKAGES, COMMAND_TIMEOUT, RELEASE, BootedSystem, ProcessCount,
-                           callers_at_once, package_dependencies, root_file_system, time_of)
+from booted_system import (BASE_PACKAGES, COMMAND_TIMEOUT, RELEASE, PackageUnderTest,
+                           ProcessCount, callers_at_once, time_of)
 import readme_nut
 from desktop_session import wait_for
-
-PACKAGE_FILES = os.environ["POPNOTE_PACKAGE_FILES"]
-CACHE = os.environ["POPNOTE_BOOTED_CACHE"]
 
 DESKTOP_USER = "ann"
 DISPLAY = ":5"
@@ -51,11 +46,10 @@ NUT_CONFIGURATION = {
 def booted_system_with_package():
     """A system of the release under test, booted, with the package installed; closed with
     the class that asked for it."""
-    package = glob.glob(os.path.join(PACKAGE_FILES, "popnote_*.deb"))[0]
-    root = root_file_system(CACHE, BASE_PACKAGES + package_dependencies(package), RELEASE)
-    system = BootedSystem(root, PACKAGE_FILES).__enter__()
+    package = PackageUnderTest()
+    system = package.machine(package.root(BASE_PACKAGES, RELEASE)).__enter__()
     try:
-        system.install(package)
+        system.install(package.file)
     except BaseException:
         system.close()
         raise

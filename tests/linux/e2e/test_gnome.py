@@ -18,8 +18,6 @@ and root's, with no display, which delivers the box to the session:
   later closes it.
 """
 
-import glob
-import os
 import subprocess
 import time
 import unittest
@@ -27,11 +25,8 @@ from dataclasses import dataclass
 from typing import Callable, Optional
 
 from booted_gnome import WINDOW_TITLE, GnomeDesktop
-from booted_system import GNOME_PACKAGES, BootedSystem, package_dependencies, root_file_system
+from booted_system import GNOME_PACKAGES, PackageUnderTest
 from desktop_session import wait_for
-
-PACKAGE_FILES = os.environ["POPNOTE_PACKAGE_FILES"]
-CACHE = os.environ["POPNOTE_BOOTED_CACHE"]
 
 USER = "ann"
 MESSAGE = "Mains power lost"
@@ -66,13 +61,12 @@ class GnomeTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         started = time.monotonic()
-        package = glob.glob(os.path.join(PACKAGE_FILES, "popnote_*.deb"))[0]
-        root = root_file_system(CACHE, GNOME_PACKAGES + package_dependencies(package),
-                                kind="gnome")
+        package = PackageUnderTest()
+        root = package.root(GNOME_PACKAGES, kind="gnome")
         made = time.monotonic()
-        cls.machine = BootedSystem(root, PACKAGE_FILES, name="gnome").__enter__()
+        cls.machine = package.machine(root, name="gnome").__enter__()
         cls.addClassCleanup(cls.machine.close)
-        cls.machine.install(package)
+        cls.machine.install(package.file)
         cls.desktop = GnomeDesktop(cls.machine, USER)
         cls.addClassCleanup(cls.desktop.close)
         cls.desktop.start()

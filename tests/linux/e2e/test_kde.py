@@ -10,22 +10,17 @@ its first half second, leave it up: a person typing into a game when the power f
 not read it yet. Return pressed a moment later closes it.
 """
 
-import glob
-import os
 import subprocess
 import time
 import unittest
 
 from booted_kwin import KWinDesktop
-from booted_system import KDE_PACKAGES, BootedSystem, package_dependencies, root_file_system
+from booted_system import KDE_PACKAGES, PackageUnderTest
 from desktop_session import wait_for
-
-PACKAGE_FILES = os.environ["POPNOTE_PACKAGE_FILES"]
-CACHE = os.environ["POPNOTE_BOOTED_CACHE"]
 
 USER = "ann"
 MESSAGE = "Mains power lost"
-WINDOW_TEXT = "Fullscreen window"  # what timed_fullscreen_window.py shows
+WINDOW_TEXT = "Fullscreen window"  # what fullscreen_window.py shows
 BOX_TIMEOUT = 30
 GONE_TIMEOUT = 10
 # Typed while the box comes up: letters, and Return and space, which would close a box that
@@ -99,14 +94,13 @@ def wait_until(moment):
 class KdeTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        package = glob.glob(os.path.join(PACKAGE_FILES, "popnote_*.deb"))[0]
+        package = PackageUnderTest()
         started = time.monotonic()
-        root = root_file_system(CACHE, KDE_PACKAGES + package_dependencies(package),
-                                kind="kde")
+        root = package.root(KDE_PACKAGES, kind="kde")
         made = time.monotonic()
-        cls.machine = BootedSystem(root, PACKAGE_FILES, name="kde").__enter__()
+        cls.machine = package.machine(root, name="kde").__enter__()
         cls.addClassCleanup(cls.machine.close)
-        cls.machine.install(package)
+        cls.machine.install(package.file)
         cls.machine.add_user(USER)
         cls.desktop = KWinDesktop(cls.machine, USER)
         print(f"\nthe root file system: {made - started:.1f} s; booted, KWin up with the "

@@ -10,7 +10,6 @@ The times it measures are printed: from the UPS's change on the primary to each 
 box, and from each machine's SHUTDOWN box to its power-off.
 """
 
-import glob
 import os
 import shutil
 import tempfile
@@ -18,13 +17,9 @@ import time
 import unittest
 
 import readme_nut
-from booted_system import (BASE_PACKAGES, RECORD, RELEASE, BootedSystem, NetworkNamespace,
-                           on_each, package_dependencies, root_file_system,
-                           set_up_networked_machine)
+from booted_system import (BASE_PACKAGES, RECORD, RELEASE, NetworkNamespace, PackageUnderTest,
+                           on_each, set_up_networked_machine)
 from desktop_session import wait_for
-
-PACKAGE_FILES = os.environ["POPNOTE_PACKAGE_FILES"]
-CACHE = os.environ["POPNOTE_BOOTED_CACHE"]
 
 NETWORK = "popnote-ups"
 PRIMARY = "ups-host"  # the README's name for it
@@ -58,8 +53,8 @@ WARNING, INFORMATION, STOP = "Warning", "Information", "Error"
 class NutNetworkTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        package = glob.glob(os.path.join(PACKAGE_FILES, "popnote_*.deb"))[0]
-        root = root_file_system(CACHE, BASE_PACKAGES + package_dependencies(package), RELEASE)
+        package = PackageUnderTest()
+        root = package.root(BASE_PACKAGES, RELEASE)
         cls.network = NetworkNamespace(NETWORK).__enter__()
         cls.addClassCleanup(cls.network.close)
         cls.records = {}
@@ -67,13 +62,13 @@ class NutNetworkTest(unittest.TestCase):
         for name in (PRIMARY, *SECONDARIES):
             cls.records[name] = tempfile.mkdtemp(prefix=f"popnote-{name}-")
             cls.addClassCleanup(shutil.rmtree, cls.records[name], ignore_errors=True)
-            cls.machines[name] = BootedSystem(root, PACKAGE_FILES, name=name, network=NETWORK,
+            cls.machines[name] = package.machine(root, name=name, network=NETWORK,
                                               hostname=name, record=cls.records[name])
             cls.addClassCleanup(cls.machines[name].close)
         for machine in cls.machines.values():
             machine.launch()
         on_each(cls.machines, lambda name: cls.machines[name].wait_until_up())
-        on_each(cls.machines, lambda name: cls.set_up_machine(name, package))
+        on_each(cls.machines, lambda name: cls.set_up_machine(name, package.file))
         # The primary's upsd first, so that no secondary starts without it.
         cls.set_up_nut(PRIMARY)
         on_each(SECONDARIES, cls.set_up_nut)
