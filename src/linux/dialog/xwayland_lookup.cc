@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <optional>
+
+#include "sessions/user_environment.h"
 
 namespace popnote {
 namespace {
@@ -12,35 +14,26 @@ namespace {
 // A manager that does not answer within this time is taken for none: the box must not wait.
 constexpr gint kAnswerTimeMilliseconds = 3000;
 
-// The manager's Environment, asked without starting anything on the bus; null if none.
-GVariant* ManagersEnvironment(GDBusConnection* bus) {
+// The manager's Environment, asked without starting anything on the bus; none if none.
+std::optional<Environment> ManagersEnvironment(GDBusConnection* bus) {
   GVariant* answer = g_dbus_connection_call_sync(
       bus, "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
       "org.freedesktop.DBus.Properties", "Get",
       g_variant_new("(ss)", "org.freedesktop.systemd1.Manager", "Environment"),
       G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kAnswerTimeMilliseconds, nullptr,
       nullptr);
-  if (answer == nullptr) return nullptr;
+  if (answer == nullptr) return std::nullopt;
   GVariant* value = nullptr;
   g_variant_get(answer, "(v)", &value);
   g_variant_unref(answer);
-  if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING_ARRAY)) return value;
-  g_variant_unref(value);
-  return nullptr;
-}
-
-// The value of the first `name`=... of `variables`; empty when there is none.
-std::string ValueIn(GVariant* variables, const char* name) {
-  const size_t length = std::strlen(name);
-  GVariantIter iter;
-  const char* variable = nullptr;
-  g_variant_iter_init(&iter, variables);
-  while (g_variant_iter_next(&iter, "&s", &variable)) {
-    if (std::strncmp(variable, name, length) == 0 && variable[length] == '=') {
-      return variable + length + 1;
-    }
+  std::optional<Environment> environment;
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING_ARRAY)) {
+    const gchar** variables = g_variant_get_strv(value, nullptr);
+    environment.emplace(variables, variables + g_strv_length(const_cast<gchar**>(variables)));
+    g_free(variables);
   }
-  return {};
+  g_variant_unref(value);
+  return environment;
 }
 
 }  // namespace
@@ -60,9 +53,9 @@ XDisplay ManagersXDisplay(const std::string& runtime_folder) {
       nullptr, nullptr, nullptr);
   if (bus == nullptr) return {};
   XDisplay found;
-  if (GVariant* variables = ManagersEnvironment(bus)) {
-    found = {ValueIn(variables, "DISPLAY"), ValueIn(variables, "XAUTHORITY")};
-    g_variant_unref(variables);
+  if (const std::optional<Environment> variables = ManagersEnvironment(bus)) {
+    found = {ValueOf(*variables, "DISPLAY").value_or(""),
+             ValueOf(*variables, "XAUTHORITY").value_or("")};
   }
   g_dbus_connection_close_sync(bus, nullptr, nullptr);
   g_object_unref(bus);
