@@ -29,6 +29,7 @@ import os
 import shutil
 import signal
 import subprocess
+import tempfile
 import threading
 import time
 
@@ -184,6 +185,29 @@ def set_up_networked_machine(machine, package, addresses, people):
     machine.add_user(terminal_user)
     machine.log_in_on_display(desktop_user, display)
     machine.log_in_on_terminal(terminal_user)
+
+
+def boot_network(case, package, root, network, addresses, people, prefix=""):
+    """Boots a machine from `root` for each host name of `addresses` (PackageUnderTest
+    `package`'s) in a network namespace of its own named `network`, each in control groups
+    named `prefix` and its host name, with a record folder of its own, and readies each
+    as set_up_networked_machine does for `people[name]`. The machines and their record
+    folders, by host name; all of it ends with the test class `case`."""
+    namespace = NetworkNamespace(network).__enter__()
+    case.addClassCleanup(namespace.close)
+    machines, records = {}, {}
+    for name in addresses:
+        records[name] = tempfile.mkdtemp(prefix=f"popnote-{name}-")
+        case.addClassCleanup(shutil.rmtree, records[name], ignore_errors=True)
+        machines[name] = package.machine(root, name=prefix + name, network=network,
+                                         hostname=name, record=records[name])
+        case.addClassCleanup(machines[name].close)
+    for machine in machines.values():
+        machine.launch()
+    on_each(machines, lambda name: machines[name].wait_until_up())
+    on_each(machines, lambda name: set_up_networked_machine(machines[name], package.file,
+                                                            addresses, people[name]))
+    return machines, records
 
 
 def on_each(names, action):

@@ -11,16 +11,13 @@ The times it measures are printed: from the UPS's change to each machine's boxes
 the shutdown let go to each machine's power-off.
 """
 
-import shutil
-import tempfile
 import time
 import unittest
 
 import booted_apcupsd as apcupsd
 import readme_apcupsd
 from booted_apcupsd import DOSHUTDOWN, FAILING, OFFBATTERY, ONBATTERY, REMOTEDOWN, UPS_NAME, People
-from booted_system import (APCUPSD_PACKAGES, NetworkNamespace, PackageUnderTest, on_each,
-                           set_up_networked_machine)
+from booted_system import APCUPSD_PACKAGES, PackageUnderTest, boot_network, on_each
 from desktop_session import wait_for
 
 NETWORK = "popnote-apcupsd"
@@ -49,32 +46,15 @@ class ApcupsdNetworkTest(unittest.TestCase):
     def setUpClass(cls):
         package = PackageUnderTest()
         root = package.root(APCUPSD_PACKAGES, kind="apcupsd")
-        cls.network = NetworkNamespace(NETWORK).__enter__()
-        cls.addClassCleanup(cls.network.close)
-        cls.records = {}
-        cls.machines = {}
-        for name in (HOST, *CLIENTS):
-            cls.records[name] = tempfile.mkdtemp(prefix=f"popnote-{name}-")
-            cls.addClassCleanup(shutil.rmtree, cls.records[name], ignore_errors=True)
-            cls.machines[name] = package.machine(root, name=f"apcupsd-{name}",
-                                              network=NETWORK, hostname=name,
-                                              record=cls.records[name])
-            cls.addClassCleanup(cls.machines[name].close)
-        for machine in cls.machines.values():
-            machine.launch()
-        on_each(cls.machines, lambda name: cls.machines[name].wait_until_up())
-        on_each(cls.machines, lambda name: cls.set_up_machine(name, package.file))
+        people = {name: (DESKTOP_USER, DISPLAYS[name], TERMINAL_USER) for name in ADDRESSES}
+        cls.machines, cls.records = boot_network(cls, package, root, NETWORK, ADDRESSES, people,
+                                                 prefix="apcupsd-")
         # The UPS host first: a client started before it serves the UPS's model learns
         # nothing of the UPS but its state.
         cls.set_up_apcupsd(HOST)
         on_each(CLIENTS, cls.set_up_apcupsd)
         cls.people = {name: People(machine, DESKTOP_USER, TERMINAL_USER)
                       for name, machine in cls.machines.items()}
-
-    @classmethod
-    def set_up_machine(cls, name, package):
-        set_up_networked_machine(cls.machines[name], package, ADDRESSES,
-                                 (DESKTOP_USER, DISPLAYS[name], TERMINAL_USER))
 
     @classmethod
     def set_up_apcupsd(cls, name):

@@ -11,14 +11,12 @@ box, and from each machine's SHUTDOWN box to its power-off.
 """
 
 import os
-import shutil
-import tempfile
 import time
 import unittest
 
 import readme_nut
-from booted_system import (BASE_PACKAGES, RECORD, RELEASE, NetworkNamespace, PackageUnderTest,
-                           on_each, set_up_networked_machine)
+from booted_system import (BASE_PACKAGES, RECORD, RELEASE, PackageUnderTest, boot_network,
+                           on_each)
 from desktop_session import wait_for
 
 NETWORK = "popnote-ups"
@@ -55,20 +53,8 @@ class NutNetworkTest(unittest.TestCase):
     def setUpClass(cls):
         package = PackageUnderTest()
         root = package.root(BASE_PACKAGES, RELEASE)
-        cls.network = NetworkNamespace(NETWORK).__enter__()
-        cls.addClassCleanup(cls.network.close)
-        cls.records = {}
-        cls.machines = {}
-        for name in (PRIMARY, *SECONDARIES):
-            cls.records[name] = tempfile.mkdtemp(prefix=f"popnote-{name}-")
-            cls.addClassCleanup(shutil.rmtree, cls.records[name], ignore_errors=True)
-            cls.machines[name] = package.machine(root, name=name, network=NETWORK,
-                                              hostname=name, record=cls.records[name])
-            cls.addClassCleanup(cls.machines[name].close)
-        for machine in cls.machines.values():
-            machine.launch()
-        on_each(cls.machines, lambda name: cls.machines[name].wait_until_up())
-        on_each(cls.machines, lambda name: cls.set_up_machine(name, package.file))
+        people = {name: (DESKTOP_USER, DISPLAYS[name], TERMINAL_USER) for name in ADDRESSES}
+        cls.machines, cls.records = boot_network(cls, package, root, NETWORK, ADDRESSES, people)
         # The primary's upsd first, so that no secondary starts without it.
         cls.set_up_nut(PRIMARY)
         on_each(SECONDARIES, cls.set_up_nut)
@@ -80,11 +66,6 @@ class NutNetworkTest(unittest.TestCase):
             for dialog in machine.dialogs(DESKTOP_USER, count=0, timeout=0):
                 machine.press(DESKTOP_USER, dialog["pid"])
             cls.seen[name] = len(machine.terminal_text(TERMINAL_USER))
-
-    @classmethod
-    def set_up_machine(cls, name, package):
-        set_up_networked_machine(cls.machines[name], package, ADDRESSES,
-                                 (DESKTOP_USER, DISPLAYS[name], TERMINAL_USER))
 
     @classmethod
     def set_up_nut(cls, name):
