@@ -41,7 +41,7 @@ from wayland_desktop import OCR_COMMAND
 
 MONITOR = "1280x800"
 SHELL_UNIT = "gnome-shell"
-WINDOW_TITLE = "Fullscreen window"  # fullscreen_window.py's
+WINDOW_TITLE = "fullscreen"  # fullscreen_window.py's
 START_TIMEOUT = 60
 REQUEST_TIMEOUT = 60
 OCR_TIMEOUT = 60
@@ -186,7 +186,7 @@ class GnomeDesktop:
 
     def typed_keys(self):
         """The names of the keys that the fullscreen window has got, in order."""
-        return [line.split()[1] for line in self.window_said if line.startswith("key ")]
+        return [line for line in self.window_said if line != "focused"]
 
     # The driver.
 

@@ -3,7 +3,7 @@ through PAM as a display manager does, a logind session of Type=wayland, and the
 KWin (kwin_wayland, headless on a virtual output, with XWayland) run as a unit of the
 user's own systemd manager, as Plasma runs it, its displays put into the manager's
 environment as Plasma's startup puts them. A GTK window of the user's is fullscreen and
-focused over it, as a video or a game would be (fullscreen_window.py, which notes
+focused over it, as a video or a game would be (timed_fullscreen_window.py, which notes
 when it has the keyboard and the keys it gets).
 
 On KWin, which offers the layer shell (zwlr_layer_shell_v1), popnote's box is a layer
@@ -109,7 +109,7 @@ class KWinDesktop:
     def _start_fullscreen_window(self):
         self._user_manager("--unit=fullscreen-window", "--setenv=GDK_BACKEND=wayland",
                            f"--setenv=WAYLAND_DISPLAY={WAYLAND_DISPLAY}", "python3",
-                           f"{TESTS}/fullscreen_window.py", self.window_log)
+                           f"{TESTS}/timed_fullscreen_window.py", self.window_log)
         window = wait_for(lambda: next((window for window in self.windows()
                                         if window["fullscreen"] and window["active"]), None),
                           START_TIMEOUT)

@@ -1,55 +1,31 @@
-"""A GTK window over the whole screen, as a video, a game or an editor would be, that notes
-what reaches it: run as a desktop's user, on the display of its environment,
-
-    fullscreen_window.py [LOG]
-
-It writes to LOG, one line each, as it happens, with the seconds of CLOCK_MONOTONIC (the
-same clock for every process of the machine): "focus-in T" and "focus-out T" when it gets
-and loses the keyboard, "key NAME T" for each key pressed in it (NAME as GDK names the key,
-such as Return or space). In its top left corner it shows WINDOW_TEXT, so that a screenshot
-shows it is there. Without LOG, it writes to standard output instead, and ends when its
-standard input closes, as a program started through a pipe by a test does.
-"""
+"""A window over the whole screen, as a video, a game or an editor would be, that says on
+standard output what reaches it: "focused" each time it gets the keyboard focus, and the
+name of each key pressed in it (such as "Return"). Run with the display in its
+environment; it ends when its standard input closes."""
 
 import sys
-import time
 
 import gi
 
 gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
-from gi.repository import Gdk, GLib, Gtk  # noqa: E402 - after the versions are chosen
-
-WINDOW_TEXT = "Fullscreen window"
+from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
 
-def main(log_path=None):
-    log = open(log_path, "a") if log_path else sys.stdout
+def say(line):
+    print(line, flush=True)
 
-    def note(*words):
-        log.write(" ".join([*words, f"{time.clock_gettime(time.CLOCK_MONOTONIC):.6f}"]) + "\n")
-        log.flush()
 
-    window = Gtk.Window(title=WINDOW_TEXT)
-    label = Gtk.Label(halign=Gtk.Align.START, valign=Gtk.Align.START, margin=40)
-    label.set_markup(f'<span size="xx-large" foreground="white">{WINDOW_TEXT}</span>')
-    # Black, as a video is around its picture.
-    style = Gtk.CssProvider()
-    style.load_from_data(b"window { background-color: black; }")
-    Gtk.StyleContext.add_provider_for_screen(Gdk.Screen.get_default(), style,
-                                             Gtk.STYLE_PROVIDER_PRIORITY_APPLICATION)
-    window.add(label)
-    window.connect("focus-in-event", lambda *_: note("focus-in"))
-    window.connect("focus-out-event", lambda *_: note("focus-out"))
+def main():
+    window = Gtk.Window(title="fullscreen")
+    window.connect("focus-in-event", lambda *_: say("focused"))
     window.connect("key-press-event",
-                   lambda _, event: note("key", Gdk.keyval_name(event.keyval)))
-    window.connect("destroy", Gtk.main_quit)
-    if not log_path:
-        GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, lambda *_: Gtk.main_quit())
+                   lambda _, event: say(Gdk.keyval_name(event.keyval)))
+    GLib.io_add_watch(sys.stdin, GLib.IO_HUP | GLib.IO_IN, lambda *_: Gtk.main_quit())
     window.fullscreen()
     window.show_all()
     Gtk.main()
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:])
+    main()

@@ -20,7 +20,7 @@ from desktop_session import wait_for
 
 USER = "ann"
 MESSAGE = "Mains power lost"
-WINDOW_TEXT = "Fullscreen window"  # what fullscreen_window.py shows
+WINDOW_TEXT = "Fullscreen window"  # what timed_fullscreen_window.py shows
 BOX_TIMEOUT = 30
 GONE_TIMEOUT = 10
 # Typed while the box comes up: letters, and Return and space, which would close a box that

@@ -81,12 +81,11 @@ class TypingIntoAnotherWindowTest(SessionTestCase):
         cls.window_lines = queue.Queue()
         threading.Thread(target=lambda: [cls.window_lines.put(line.strip())
                                          for line in window.stdout], daemon=True).start()
-        if not cls.window_lines.get(timeout=START_TIMEOUT).startswith("focus-in "):
+        if cls.window_lines.get(timeout=START_TIMEOUT) != "focused":
             raise RuntimeError("the fullscreen window got no focus")
 
     def keys_reach_the_window(self):
-        while self.window_lines.get(timeout=START_TIMEOUT).split()[:2] not in (
-                ["key", key] for key in TYPED_KEYS):
+        while self.window_lines.get(timeout=START_TIMEOUT) not in TYPED_KEYS:
             pass
 
     def test_keys_typed_as_the_box_comes_up_leave_it_up(self):
