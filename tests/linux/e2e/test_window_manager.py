@@ -21,6 +21,7 @@ FULLSCREEN_WINDOW = os.path.join(os.path.dirname(os.path.abspath(__file__)),
 # Keys of a fast typist, one every 80 ms: those that close a box, among others.
 TYPED_KEYS = ["a", "space", "Return", "b", "KP_Enter", "Escape"]
 KEY_INTERVAL = 0.08
+CLOSABLE_WITHIN = 5  # seconds after the box got the focus, for a wait of one second
 TYPING_ON = 0.5  # how long the typing goes on into the box, within its first second
 
 
@@ -34,6 +35,7 @@ class Typist:
         self.env = env
         self.pid = None
         self.keys_into_box = 0
+        self.box_since = None  # when the box got the focus
         self.thread = threading.Thread(target=self._type, daemon=True)
         self.thread.start()
 
@@ -48,16 +50,15 @@ class Typist:
         return window if self.pid and owner == str(self.pid) else None
 
     def _type(self):
-        box_since = None
         keys = itertools.cycle(TYPED_KEYS)
-        while box_since is None or time.monotonic() - box_since < TYPING_ON:
-            box = self._box_focused() if box_since is None else None
+        while self.box_since is None or time.monotonic() - self.box_since < TYPING_ON:
+            box = self._box_focused() if self.box_since is None else None
             if box:
-                box_since = time.monotonic()
+                self.box_since = time.monotonic()
                 subprocess.run([CLOSE_WINDOW, hex(int(box))], env=self.env, check=True,
                                timeout=EXIT_TIMEOUT)
             self._xdotool("key", next(keys))
-            self.keys_into_box += box_since is not None
+            self.keys_into_box += self.box_since is not None
             time.sleep(KEY_INTERVAL)
 
     def type_into(self, pid):
@@ -98,6 +99,7 @@ class TypingIntoAnotherWindowTest(SessionTestCase):
             seen["up after typing"] = started[0].poll() is None
 
         def close_with_return(_):
+            seen["closable after"] = time.monotonic() - typist.box_since
             subprocess.run(["xdotool", "key", "Return"], env=self.session.env, check=True,
                            timeout=EXIT_TIMEOUT)
 
@@ -108,6 +110,8 @@ class TypingIntoAnotherWindowTest(SessionTestCase):
         self.assertTrue(seen["typing ended"])
         self.assertGreater(typist.keys_into_box, len(TYPED_KEYS) / 2, "keys went to the box")
         self.assertTrue(seen["up after typing"], "the typed keys or the close button closed it")
+        # Shut for a moment, not for long: OK could be pressed soon after the typing ended.
+        self.assertLess(seen["closable after"], CLOSABLE_WITHIN)
         self.assertEqual(message_of(run.box), "Mains power lost")
         self.assertEqual((run.exit_code, run.stderr), (0, ""))
 
